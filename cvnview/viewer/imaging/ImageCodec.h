@@ -1,0 +1,100 @@
+#pragma once
+
+// Reading, header query and writing of the ten picture formats.
+//
+// Pictures are QImage: palette pictures stay Format_Indexed8 or Format_Mono
+// with their colour table, everything else is Format_ARGB32 (with alpha) or
+// Format_RGB32. All functions are thread-safe and never throw; failures come
+// back as an error text.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvina {
+
+// Largest picture the kit decodes or creates: 256 megapixels (1 GiB as
+// 32-bit pixels). Larger pictures are refused with kPixelLimitMessage
+// (arguments: width, height), before any pixel memory is taken.
+inline constexpr qint64 kMaxImagePixels = 256LL * 1024 * 1024;
+inline constexpr const char* kPixelLimitMessage =
+    "Picture too large: %1 x %2 pixels is more than the limit of 256 megapixels";
+
+// Header facts of a file, read without decoding the picture.
+struct ImageInfo {
+  bool ok = false;
+  QString error;        // set when !ok
+  QString formatName;   // "BMP", "JPEG", "GIF", "PNG", "PCX", "TIFF", "TGA", "WMF", "PCD", "ICO", "CUR"
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0; // bits of one pixel as stored (24 for RGB, 32 with alpha, 8 for palette...)
+  qint64 colors = 0;    // palette entries, or 2^bitsPerPixel (capped at 2^24) without a palette
+  QString compression;  // "None", "RLE8", "LZW", "Deflate", "JPEG", "PackBits", "CCITT", ...
+  int frameCount = 1;   // GIF frames, TIFF pages, ICO entries
+};
+
+ImageInfo queryImageInfo(const QString& path);
+
+struct LoadOptions {
+  // When valid and smaller than the picture, the decoder may return a
+  // smaller picture (at least this size, keeping the aspect ratio): JPEG
+  // decodes at 1/2, 1/4 or 1/8 scale. Invalid: full size.
+  QSize targetSize;
+  int pageOrFrame = 0;  // GIF frame, TIFF page, ICO entry (-1 for ICO: the best entry)
+  // Called with 0..100 while decoding; return false to cancel the load.
+  std::function<bool(int percent)> progress;
+};
+
+struct LoadResult {
+  QImage image;         // null on failure or cancel
+  QString error;        // set when the image is null and not cancelled
+  QString formatName;   // as in ImageInfo
+  bool cancelled = false;
+  bool ok() const { return !image.isNull(); }
+};
+
+LoadResult loadImage(const QString& path, const LoadOptions& options = {});
+
+// Write options; the numbers are the item indexes of the conversion dialog.
+enum ImageWriteRes : int {
+  sAutoMatic = 0,  // keep the picture's depth (true colour, or its palette)
+  sMonoChrome = 1, // 1 bit, dithered
+  sColor16 = 2,    // 4 bit, own 16-colour palette, dithered
+  sColor256 = 3,   // 8 bit, own 256-colour palette, dithered
+  sColorTrue = 4,  // 24 bit
+  sColorVga = 5,   // 4 bit, the fixed 16 VGA system colours, dithered
+  sJpegGray = 6,   // 8-bit greyscale
+};
+enum TifSaveCompress : int {
+  sNONE = 0,
+  sCCITT = 1,      // CCITT modified Huffman RLE (bilevel)
+  sFAXCCITT3 = 2,  // CCITT Group 3 fax (bilevel)
+  sFAXCCITT4 = 3,  // CCITT Group 4 fax (bilevel)
+  sLZW = 4,
+  sPACKBITS = 5,
+};
+
+struct WriteSettings {
+  int imageWriteRes = sAutoMatic;
+  int tifSaveCompress = sNONE;
+  int jpegQuality = 80;   // 0..100
+  int jpegSmooth = 0;     // 0..100, libjpeg's smoothing factor
+  bool pngInterlaced = false;  // Adam7
+};
+
+// The seven formats written: "BMP", "JPG", "GIF", "PNG", "PCX", "TIF", "TGA"
+// (also accepted: "JPEG", "TIFF", "TARGA", any case).
+QStringList writableFormats();
+// ".bmp", ".jpg", ... for a format name; empty when unknown.
+QString extensionForFormat(const QString& format);
+
+// Writes the picture to a temporary file in the target's folder and renames
+// it over the target, so a failed save never leaves a truncated file and
+// never destroys an existing target.
+bool saveImage(const QImage& image, const QString& path, const QString& format,
+               const WriteSettings& settings, QString* error = nullptr);
+
+}  // namespace corvina
