@@ -1,0 +1,39 @@
+#include "common/Application.h"
+
+#include "common/Dialogs.h"
+
+#include <exception>
+
+namespace corvina {
+
+CorvinaApplication::CorvinaApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool CorvinaApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool result = false;
+    runGuarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
+void showErrorBox(const QString &message)
+{
+    Dialogs::error(message);
+}
+
+bool runGuarded(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception &e) {
+        showErrorBox(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showErrorBox(QStringLiteral("An unexpected error occurred."));
+    }
+    return false;
+}
+
+} // namespace corvina

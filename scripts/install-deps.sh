@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs every Debian package Corvina needs to build, run and test.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
+  libqt6multimediawidgets6 qt6-image-formats-plugins qt6-qpa-plugins
+  qt6-l10n-tools
+  # imaging
+  libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev
+  # archives
+  libzip-dev zipcmp zipmerge ziptool
+  # media back end, MIDI synthesis and a General MIDI sound font
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-libav gstreamer1.0-tools fluidsynth libfluidsynth-dev
+  fluid-soundfont-gm
+  # desktop integration
+  xdg-utils shared-mime-info adwaita-icon-theme hicolor-icon-theme
+  dbus-x11 libglib2.0-bin
+  # tests and benchmarks
+  libbenchmark-dev xvfb xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
