@@ -40,10 +40,13 @@ ImageInfo queryImageInfo(const QString& path);
 
 struct LoadOptions {
   // When valid and smaller than the picture, the decoder may return a
-  // smaller picture (at least this size, keeping the aspect ratio): JPEG
-  // decodes at 1/2, 1/4 or 1/8 scale. Invalid: full size.
+  // smaller picture, still large enough to fill targetSize when fitted into
+  // it with its aspect ratio kept: JPEG decodes at 1/2, 1/4 or 1/8 scale.
+  // Invalid: full size.
   QSize targetSize;
-  int pageOrFrame = 0;  // GIF frame, TIFF page, ICO entry (-1 for ICO: the best entry)
+  // -1: the first GIF frame or TIFF page, the best (largest, deepest) icon
+  // entry; otherwise the index of the frame, page or icon entry.
+  int pageOrFrame = -1;
   // Called with 0..100 while decoding; return false to cancel the load.
   std::function<bool(int percent)> progress;
 };

@@ -89,8 +89,9 @@ bool isGrayscale(const QImage& image);
 QImage flattenOnWhite(const QImage& image);
 
 // ---- filters and effects --------------------------------------------------
-// Each returns a new ARGB32/RGB32 picture (alpha kept); amount ranges are in
-// imageEffects().
+// Each returns a new picture with alpha kept. Effects that work colour by
+// colour keep a palette picture's format and change its palette; the others
+// return ARGB32/RGB32. Amount ranges are in imageEffects().
 
 QImage blur(const QImage& image, int radius);          // 1..20, box blur x3
 QImage sharpen(const QImage& image, int amount);       // 1..100 (% of unsharp mask)

@@ -1,14 +1,24 @@
 # Sources of the imaging kit, relative to cvnview/viewer/.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
-pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
-pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
-pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET GLOBAL Magick++)
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 
 set(CVN_IMAGING_SOURCES
-  imaging/ImageCodec.h
-  imaging/ImageOps.h
-  imaging/ImagingCli.h
+  imaging/ImageCodec.h imaging/ImageCodec.cpp
+  imaging/ImageHeaderReader.h imaging/ImageHeaderReader.cpp
+  imaging/ImageOps.h imaging/ImageOps.cpp
+  imaging/ImagingCli.h imaging/ImagingCli.cpp
+  imaging/PaletteQuantizer.h imaging/PaletteQuantizer.cpp
+  imaging/JpegCodec.h imaging/JpegCodec.cpp
+  imaging/MagickCodec.h imaging/MagickCodec.cpp
+  imaging/BmpWriter.h imaging/BmpWriter.cpp
+  imaging/GifWriter.h imaging/GifWriter.cpp
+  imaging/PcxWriter.h imaging/PcxWriter.cpp
+  imaging/PngWriter.h imaging/PngWriter.cpp
+  imaging/TgaWriter.h imaging/TgaWriter.cpp
+  imaging/TiffWriter.h imaging/TiffWriter.cpp
 )
 set(CVN_IMAGING_LIBS
   PkgConfig::MAGICKPP PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG

@@ -39,7 +39,7 @@ class TEffectForm : public QDialog {
   void setAmount(int amount);
 
   // After OK: the whole picture with the effect; otherwise the picture given.
-  const QImage& result() const { return m_result; }
+  const QImage& processedPicture() const { return m_result; }
   const EffectPreviewer& previewer() const { return m_previewer; }
   TPMultiImage* previewView() const { return m_after; }
 

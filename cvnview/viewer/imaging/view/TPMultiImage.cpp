@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace corvina {
 
@@ -29,12 +30,44 @@ constexpr double kPixelatedScale = 4.0;
 // Decoding at the view's size pays off below this share of the full size.
 constexpr double kReduceBelow = 0.5;
 
-QList<QRgb> webPalette() {
-  QList<QRgb> colors;
-  for (int r = 0; r < 6; ++r)
-    for (int g = 0; g < 6; ++g)
-      for (int b = 0; b < 6; ++b) colors.append(qRgb(r * 51, g * 51, b * 51));
-  return colors;
+// Levels per channel a display of this depth shows; 0: no reduction.
+struct ChannelLevels {
+  int red = 0, green = 0, blue = 0;
+};
+ChannelLevels levelsForDepth(int depth) {
+  if (depth <= 8) return {6, 6, 6};  // the 216-colour cube of palette displays
+  if (depth <= 15) return {32, 32, 32};
+  if (depth <= 16) return {32, 64, 32};
+  return {};
+}
+
+// Reduces an RGB32 frame to the display's levels in place, with
+// Floyd-Steinberg error diffusion or by rounding to the nearest level.
+void reduceToDisplay(QImage& frame, ChannelLevels levels, bool dither) {
+  const int w = frame.width();
+  const int count[3] = {levels.red, levels.green, levels.blue};
+  std::vector<int> errThis(size_t(w + 2) * 3, 0), errNext(size_t(w + 2) * 3, 0);
+  for (int y = 0; y < frame.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    std::fill(errNext.begin(), errNext.end(), 0);
+    for (int x = 0; x < w; ++x) {
+      const int in[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+      int out[3];
+      for (int c = 0; c < 3; ++c) {
+        const int want = std::clamp(in[c] + (dither ? errThis[size_t(x + 1) * 3 + c] / 16 : 0), 0, 255);
+        const int step = count[c] - 1;
+        out[c] = (want * step + 127) / 255 * 255 / step;
+        if (!dither) continue;
+        const int err = want - out[c];
+        errThis[size_t(x + 2) * 3 + c] += err * 7;
+        errNext[size_t(x) * 3 + c] += err * 3;
+        errNext[size_t(x + 1) * 3 + c] += err * 5;
+        errNext[size_t(x + 2) * 3 + c] += err;
+      }
+      line[x] = qRgb(out[0], out[1], out[2]);
+    }
+    std::swap(errThis, errNext);
+  }
 }
 
 }  // namespace
@@ -476,7 +509,7 @@ bool TPMultiImage::showEffectsDialog() {
   TEffectForm form(m_picture, this);
   form.setTransition(m_fxMethod, m_fxDelay, m_fxThickness);
   if (form.exec() != QDialog::Accepted) return false;
-  setPicture(form.result());
+  setPicture(form.processedPicture());
   return true;
 }
 
@@ -560,8 +593,8 @@ void TPMultiImage::requestCache() {
 }
 
 void TPMultiImage::cacheReady() {
+  if (m_cacheWatcher.future().resultCount() == 0) return;
   QImage scaled = m_cacheWatcher.result();
-  m_cacheWatcher.setFuture(QFuture<QImage>());
   if (m_cacheJobKey == m_picture.cacheKey() && m_cacheJobTarget == cacheTarget()) {
     m_cache = std::move(scaled);
     m_cacheSourceKey = m_cacheJobKey;
@@ -631,22 +664,21 @@ void TPMultiImage::paintEvent(QPaintEvent* event) {
   if (region.isEmpty()) return;
   painter.setClipRegion(region);
   const QRect exposed = region.boundingRect();
-  if (displayDepth() > 8) {
+  const ChannelLevels levels = levelsForDepth(displayDepth());
+  if (levels.red == 0) {
     paintContents(painter, exposed);
     return;
   }
-  // A palette display: reduce the frame here, dithered or not, rather than
-  // leave it to the window system.
+  // A display with few colours: reduce the frame here, dithered or not,
+  // rather than leave it to the window system.
   QImage frame(exposed.size(), QImage::Format_RGB32);
   {
     QPainter fp(&frame);
     fp.translate(-exposed.topLeft());
     paintContents(fp, exposed);
   }
-  static const QList<QRgb> palette = webPalette();
-  const Qt::ImageConversionFlags flags =
-      m_imageDither ? Qt::DiffuseDither : Qt::ThresholdDither | Qt::AvoidDither;
-  painter.drawImage(exposed.topLeft(), frame.convertToFormat(QImage::Format_Indexed8, palette, flags));
+  reduceToDisplay(frame, levels, m_imageDither);
+  painter.drawImage(exposed.topLeft(), frame);
 }
 
 void TPMultiImage::resizeEvent(QResizeEvent* event) {

@@ -83,8 +83,9 @@ class TPMultiImage : public QWidget {
   // Scroll bars and grab-hand dragging for pictures larger than the view.
   bool scrolling() const { return m_geo.flags().scrolling; }
   void setScrolling(bool on);
-  // Error-diffusion dither when the display shows 8 bits or fewer per
-  // pixel; without it colours snap to the nearest of the display's.
+  // On displays of 16 bits per pixel or fewer the view reduces each frame
+  // to the display's colours itself: with ImageDither by error diffusion,
+  // without it by snapping to the nearest colour.
   bool imageDither() const { return m_imageDither; }
   void setImageDither(bool on);
   ImageDisplayFlags displayFlags() const { return m_geo.flags(); }
