@@ -1,0 +1,633 @@
+#include "cvnview/browser/FileList.h"
+
+#include "cvnview/browser/FileMask.h"
+#include "cvnview/browser/FolderModel.h"
+#include "cvnview/browser/FolderReader.h"
+#include "cvnview/browser/PathComboBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace corvina {
+
+TFileList::TFileList(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new FolderModel(this))
+    , m_stack(new QStackedWidget(this))
+    , m_listView(new QListView(m_stack))
+    , m_treeView(new QTreeView(m_stack))
+{
+    setObjectName(QStringLiteral("FileList1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_listView);
+    m_stack->addWidget(m_treeView);
+
+    m_treeView->setModel(m_model);
+    m_selection = m_treeView->selectionModel();
+    m_listView->setModel(m_model);
+    QItemSelectionModel *own = m_listView->selectionModel();
+    m_listView->setSelectionModel(m_selection);
+    delete own;
+
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_listView),
+                                    static_cast<QAbstractItemView *>(m_treeView)}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Drag enabled so a press on a selected item keeps the selection;
+        // the drag itself is started by eventFilter.
+        view->setDragEnabled(true);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        connect(view, &QAbstractItemView::clicked, this, &TFileList::onItemClicked);
+        connect(view, &QAbstractItemView::doubleClicked, this, &TFileList::onItemDoubleClicked);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint &pos) { onContextMenu(view, pos); });
+    }
+    m_treeView->setUniformRowHeights(true);
+    m_treeView->setRootIsDecorated(false);
+    m_treeView->setItemsExpandable(false);
+    m_treeView->setAllColumnsShowFocus(true);
+    m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_treeView->header()->setStretchLastSection(false);
+    m_treeView->header()->setSectionsClickable(false);
+    m_treeView->setColumnWidth(FolderModel::NameColumn, 240);
+    m_treeView->setColumnWidth(FolderModel::SizeColumn, 90);
+    m_treeView->setColumnWidth(FolderModel::TypeColumn, 150);
+    m_treeView->setColumnWidth(FolderModel::ModifiedColumn, 130);
+    m_treeView->setColumnWidth(FolderModel::AttributesColumn, 90);
+
+    m_listView->setUniformItemSizes(true);
+    m_listView->setMovement(QListView::Static);
+    m_listView->setResizeMode(QListView::Adjust);
+    m_listView->setTextElideMode(Qt::ElideMiddle);
+
+    connect(m_selection, &QItemSelectionModel::currentChanged, this, &TFileList::focusChanged);
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &TFileList::selectionChanged);
+
+    applyViewStyle();
+}
+
+TFileList::~TFileList() = default;
+
+// ---- folder ---------------------------------------------------------------
+
+void TFileList::setDirectory(const QString &folder)
+{
+    QString f = folder;
+    if (!f.isEmpty() && !f.endsWith(u'/'))
+        f += u'/';
+    m_requested = f;
+    readFolder(f);
+}
+
+void TFileList::readFolder(const QString &folder)
+{
+    FolderReadOptions options;
+    options.showHidden = m_showHidden;
+    options.displayDirs = m_displayDirs;
+    options.mask = FileMask(m_maskText);
+
+    FolderReadResult result;
+    if (!folder.isEmpty())
+        result = FolderReader::read(folder, options);
+    if (result.ok) {
+        m_directory = folder;
+        // Other parts hand bare names to tools that rely on this.
+        QDir::setCurrent(folder);
+        m_model->setEntries(std::move(result.entries), m_sortOrder);
+    } else {
+        m_directory.clear();
+        m_model->clear();
+    }
+    emit directoryChanged(m_directory);
+    emit selectionChanged();
+    emit focusChanged();
+}
+
+void TFileList::refresh()
+{
+    const int focused = focusedIndex();
+    const QString source = m_combo && !m_combo->path().isEmpty() ? m_combo->path() : m_requested;
+    setDirectory(source);
+    if (focused >= 0 && focused < count()) {
+        setFocusedIndex(focused);
+        scrollToFocused();
+    }
+}
+
+void TFileList::setMask(const QString &mask)
+{
+    m_maskText = mask;
+    if (!m_requested.isEmpty())
+        readFolder(m_requested);
+}
+
+void TFileList::setDisplayDirs(bool on)
+{
+    if (m_displayDirs == on)
+        return;
+    m_displayDirs = on;
+    if (!m_requested.isEmpty())
+        readFolder(m_requested);
+}
+
+void TFileList::setShowHidden(bool on)
+{
+    if (m_showHidden == on)
+        return;
+    m_showHidden = on;
+    if (!m_requested.isEmpty())
+        readFolder(m_requested);
+}
+
+void TFileList::setPathComboBox(TPathComboBox *combo)
+{
+    m_combo = combo;
+}
+
+void TFileList::enterFolder(const QString &folder)
+{
+    if (m_combo)
+        m_combo->setPath(folder);
+    else
+        setDirectory(folder);
+}
+
+void TFileList::upOneLevel()
+{
+    if (m_combo) {
+        m_combo->upOneLevel();
+        return;
+    }
+    const QString here = TPathComboBox::normalized(m_requested);
+    if (here.isEmpty() || here == u"/")
+        return;
+    setDirectory(TPathComboBox::normalized(here + QStringLiteral("..")));
+}
+
+// ---- view and sort ----------------------------------------------------------
+
+void TFileList::setViewStyle(ViewStyle style)
+{
+    if (style == m_viewStyle)
+        return;
+    m_viewStyle = style;
+    applyViewStyle();
+    scrollToFocused();
+}
+
+void TFileList::applyViewStyle()
+{
+    if (m_viewStyle == ViewStyle::Details) {
+        m_stack->setCurrentWidget(m_treeView);
+        return;
+    }
+    const QFontMetrics fm(font());
+    const int line = std::max(fm.height(), 16) + 4;
+    switch (m_viewStyle) {
+    case ViewStyle::LargeIcons:
+        m_listView->setViewMode(QListView::IconMode);
+        m_listView->setFlow(QListView::LeftToRight);
+        m_listView->setIconSize(QSize(32, 32));
+        m_listView->setGridSize(QSize(fm.averageCharWidth() * 14, 32 + 2 * fm.height() + 8));
+        m_listView->setWordWrap(true);
+        break;
+    case ViewStyle::SmallIcons:
+        m_listView->setViewMode(QListView::ListMode);
+        m_listView->setFlow(QListView::LeftToRight);
+        m_listView->setIconSize(QSize(16, 16));
+        m_listView->setGridSize(QSize(fm.averageCharWidth() * 24, line));
+        m_listView->setWordWrap(false);
+        break;
+    case ViewStyle::List:
+        m_listView->setViewMode(QListView::ListMode);
+        m_listView->setFlow(QListView::TopToBottom);
+        m_listView->setIconSize(QSize(16, 16));
+        m_listView->setGridSize(QSize(fm.averageCharWidth() * 30, line));
+        m_listView->setWordWrap(false);
+        break;
+    case ViewStyle::Details:
+        break;
+    }
+    m_listView->setWrapping(true);
+    m_listView->setResizeMode(QListView::Adjust);
+    m_listView->setMovement(QListView::Static);
+    m_stack->setCurrentWidget(m_listView);
+}
+
+QAbstractItemView *TFileList::currentView() const
+{
+    return m_viewStyle == ViewStyle::Details ? static_cast<QAbstractItemView *>(m_treeView)
+                                             : static_cast<QAbstractItemView *>(m_listView);
+}
+
+void TFileList::setSortOrder(SortOrder order)
+{
+    m_sortOrder = order;
+    if (count() == 0) {
+        m_model->sortEntries(order);
+        return;
+    }
+    const std::vector<char> oldFlags = selectedFlags();
+    const int oldFocus = focusedIndex();
+    {
+        // Cleared first so the layout change has no selection to remap.
+        const QSignalBlocker blocker(m_selection);
+        m_selection->clear();
+    }
+    // Rows move but stay the same entries: a layout change, not a reset.
+    emit m_model->layoutAboutToBeChanged();
+    const std::vector<int> perm = m_model->sortEntries(order);
+    emit m_model->layoutChanged();
+    int newFocus = -1;
+    std::vector<char> flags(perm.size(), 0);
+    for (size_t row = 0; row < perm.size(); ++row) {
+        flags[row] = oldFlags[size_t(perm[row])];
+        if (perm[row] == oldFocus)
+            newFocus = int(row);
+    }
+    if (newFocus >= 0)
+        m_selection->setCurrentIndex(m_model->index(newFocus, 0), QItemSelectionModel::NoUpdate);
+    applyRanges(rangesFromFlags(flags));
+    emit selectionChanged();
+}
+
+// ---- entries ----------------------------------------------------------------
+
+int TFileList::count() const
+{
+    return m_model->count();
+}
+
+QString TFileList::name(int row) const
+{
+    return row >= 0 && row < count() ? m_model->entry(row).name : QString();
+}
+
+QString TFileList::path(int row) const
+{
+    return row >= 0 && row < count() ? m_directory + m_model->entry(row).name : QString();
+}
+
+bool TFileList::isDir(int row) const
+{
+    return row >= 0 && row < count() && m_model->entry(row).isDir;
+}
+
+qint64 TFileList::size(int row) const
+{
+    return row >= 0 && row < count() ? m_model->entry(row).size : 0;
+}
+
+QString TFileList::typeName(int row) const
+{
+    return row >= 0 && row < count() ? m_model->typeName(row) : QString();
+}
+
+QString TFileList::typeNameOfPath(const QString &path) const
+{
+    return m_model->types().typeNameOfPath(path);
+}
+
+QStringList TFileList::allFilePaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < count(); ++row) {
+        if (!m_model->entry(row).isDir)
+            paths.append(m_directory + m_model->entry(row).name);
+    }
+    return paths;
+}
+
+// ---- selection --------------------------------------------------------------
+
+TFileList::RowRanges TFileList::selectedRanges() const
+{
+    RowRanges ranges;
+    const QItemSelection selection = m_selection->selection();
+    ranges.reserve(size_t(selection.size()));
+    for (const QItemSelectionRange &r : selection) {
+        if (r.isValid())
+            ranges.emplace_back(r.top(), r.bottom());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    RowRanges merged;
+    for (const auto &r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
+void TFileList::applyRanges(const RowRanges &ranges)
+{
+    QItemSelection selection;
+    const int last = m_model->columnCount() - 1;
+    for (const auto &r : ranges)
+        selection.append(QItemSelectionRange(m_model->index(r.first, 0), m_model->index(r.second, last)));
+    if (selection.isEmpty())
+        m_selection->clearSelection();
+    else
+        m_selection->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::vector<char> TFileList::selectedFlags() const
+{
+    std::vector<char> flags(size_t(count()), 0);
+    for (const auto &r : selectedRanges())
+        std::fill(flags.begin() + r.first, flags.begin() + r.second + 1, 1);
+    return flags;
+}
+
+TFileList::RowRanges TFileList::rangesFromFlags(const std::vector<char> &flags) const
+{
+    RowRanges ranges;
+    const int n = int(flags.size());
+    for (int row = 0; row < n;) {
+        if (!flags[size_t(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < n && flags[size_t(row)])
+            ++row;
+        ranges.emplace_back(first, row - 1);
+    }
+    return ranges;
+}
+
+int TFileList::selectedCount() const
+{
+    int n = 0;
+    for (const auto &r : selectedRanges())
+        n += r.second - r.first + 1;
+    return n;
+}
+
+bool TFileList::isSelected(int row) const
+{
+    return row >= 0 && row < count() && m_selection->isRowSelected(row, QModelIndex());
+}
+
+void TFileList::setSelected(int row, bool selected)
+{
+    if (row < 0 || row >= count())
+        return;
+    m_selection->select(m_model->index(row, 0),
+                        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                            | QItemSelectionModel::Rows);
+}
+
+QStringList TFileList::selectedPaths() const
+{
+    QStringList paths;
+    for (const auto &r : selectedRanges()) {
+        for (int row = r.first; row <= r.second; ++row)
+            paths.append(m_directory + m_model->entry(row).name);
+    }
+    return paths;
+}
+
+qint64 TFileList::selectedTotalSize() const
+{
+    qint64 total = 0;
+    for (const auto &r : selectedRanges()) {
+        for (int row = r.first; row <= r.second; ++row)
+            total += m_model->entry(row).size;
+    }
+    return total;
+}
+
+void TFileList::selectAll()
+{
+    if (count() == 0)
+        return;
+    applyRanges({{0, count() - 1}});
+}
+
+void TFileList::invertSelection()
+{
+    const RowRanges selected = selectedRanges();
+    if (selected.empty()) {
+        selectAll();
+        return;
+    }
+    RowRanges inverted;
+    int next = 0;
+    for (const auto &r : selected) {
+        if (r.first > next)
+            inverted.emplace_back(next, r.first - 1);
+        next = r.second + 1;
+    }
+    if (next < count())
+        inverted.emplace_back(next, count() - 1);
+    applyRanges(inverted);
+}
+
+void TFileList::selectByMask(const QString &mask, bool select)
+{
+    const FileMask matcher = FileMask::fromPatterns(FileMask::completeSelectPatterns(mask));
+    std::vector<char> flags = selectedFlags();
+    bool changed = false;
+    for (int row = 0; row < count(); ++row) {
+        if (matcher.matchesUpper(m_model->entry(row).name.toUpper())) {
+            changed |= flags[size_t(row)] != char(select);
+            flags[size_t(row)] = select;
+        }
+    }
+    if (changed)
+        applyRanges(rangesFromFlags(flags));
+}
+
+int TFileList::focusedIndex() const
+{
+    const QModelIndex current = m_selection->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TFileList::setFocusedIndex(int row)
+{
+    if (row < 0 || row >= count())
+        m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    else
+        m_selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
+QString TFileList::focusedPath() const
+{
+    return path(focusedIndex());
+}
+
+bool TFileList::focusedIsDir() const
+{
+    return isDir(focusedIndex());
+}
+
+bool TFileList::isEditing() const
+{
+    // An open editor is a child of the viewport holding the focus.
+    const QWidget *focus = QApplication::focusWidget();
+    const QWidget *viewport = currentView()->viewport();
+    return focus && focus != viewport && viewport->isAncestorOf(focus);
+}
+
+void TFileList::scrollToFocused()
+{
+    const QModelIndex current = m_selection->currentIndex();
+    if (current.isValid())
+        currentView()->scrollTo(current);
+}
+
+bool TFileList::focusFile(const QString &name)
+{
+    for (int row = 0; row < count(); ++row) {
+        if (m_model->entry(row).name == name) {
+            m_selection->setCurrentIndex(m_model->index(row, 0),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollToFocused();
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- reactions --------------------------------------------------------------
+
+QMimeData *TFileList::createDragData() const
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &p : selectedPaths())
+        urls.append(QUrl::fromLocalFile(p));
+    data->setUrls(urls);
+    return data;
+}
+
+void TFileList::startDrag()
+{
+    emit dragStarting();
+    QDrag drag(this);
+    drag.setMimeData(createDragData());
+    drag.exec(Qt::CopyAction, Qt::CopyAction);
+    emit dragFinished();
+}
+
+void TFileList::onItemClicked()
+{
+    if (focusedIndex() >= 0 && m_viewStyle == ViewStyle::List)
+        scrollToFocused();
+    emit clicked();
+}
+
+void TFileList::onItemDoubleClicked()
+{
+    const int row = focusedIndex();
+    if (row < 0)
+        return;
+    if (isDir(row))
+        enterFolder(path(row));
+    else
+        emit doubleClicked();
+}
+
+void TFileList::onContextMenu(QAbstractItemView *view, const QPoint &pos)
+{
+    emit contextMenuRequested(view->viewport()->mapToGlobal(pos), selectedCount() > 0);
+}
+
+bool TFileList::handleKeyPress(QKeyEvent *event)
+{
+    if (isEditing())
+        return false;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int row = focusedIndex();
+        if (row < 0)
+            return true;
+        setSelected(row, true);
+        if (isDir(row))
+            enterFolder(path(row));
+        else
+            emit returnPressed();
+        return true;
+    }
+    case Qt::Key_Backspace:
+        upOneLevel();
+        return true;
+    case Qt::Key_Insert:
+        if (selectedCount() > 0) {
+            emit insertPressed(ctrl);
+            if (ctrl)
+                setSelected(focusedIndex(), true);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFileList::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onView = watched == m_listView || watched == m_treeView;
+    const bool onViewport = watched == m_listView->viewport() || watched == m_treeView->viewport();
+    if (onView) {
+        if (event->type() == QEvent::KeyPress)
+            return handleKeyPress(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::KeyRelease) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->isAutoRepeat())
+                emit keyReleased(key->key(), key->modifiers());
+        }
+    } else if (onViewport) {
+        auto *view = static_cast<QAbstractItemView *>(watched->parent());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            m_pressOnItem = mouse->button() == Qt::LeftButton
+                            && view->indexAt(mouse->position().toPoint()).isValid();
+            m_pressPos = mouse->position().toPoint();
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (m_pressOnItem && (mouse->buttons() & Qt::LeftButton)
+                && (mouse->position().toPoint() - m_pressPos).manhattanLength()
+                       >= QApplication::startDragDistance()
+                && selectedCount() > 0) {
+                m_pressOnItem = false;
+                startDrag();
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressOnItem = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace corvina

@@ -1,0 +1,154 @@
+#pragma once
+// The file list: one folder's entries in one of four view styles, with
+// mask filtering, sorting and multi-selection. Reading a folder is
+// synchronous; the selection is kept as row ranges so that select all and
+// invert stay fast on 100,000 entries.
+
+#include "cvnview/browser/FileListTypes.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QMimeData;
+class QStackedWidget;
+class QTreeView;
+
+namespace corvina {
+
+class FileMask;
+class FolderModel;
+class TPathComboBox;
+
+class TFileList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFileList(QWidget *parent = nullptr);
+    ~TFileList() override;
+
+    // The folder shown, ending with '/'; empty when the last folder set
+    // could not be read.
+    QString directory() const { return m_directory; }
+    // Reads the folder (also when it is the current one) and makes it the
+    // process's working folder. Selection and focus are cleared.
+    void setDirectory(const QString &folder);
+    // Re-reads the folder (the path combo box's path when one is attached),
+    // keeping the focused position but not the selection.
+    void refresh();
+
+    ViewStyle viewStyle() const { return m_viewStyle; }
+    void setViewStyle(ViewStyle style);
+    SortOrder sortOrder() const { return m_sortOrder; }
+    // Re-sorts in memory, keeping selection and focus on the same entries.
+    void setSortOrder(SortOrder order);
+    QString mask() const { return m_maskText; }
+    void setMask(const QString &mask);            // re-reads the folder
+    bool displayDirs() const { return m_displayDirs; }
+    void setDisplayDirs(bool on);                 // re-reads when changed
+    bool showHidden() const { return m_showHidden; }
+    void setShowHidden(bool on);                  // re-reads when changed
+
+    int count() const;
+    QString name(int row) const;
+    QString path(int row) const;                  // directory() + name
+    bool isDir(int row) const;
+    qint64 size(int row) const;
+    QString typeName(int row) const;              // the "Type" column
+    QString typeNameOfPath(const QString &path) const;
+
+    int selectedCount() const;
+    bool isSelected(int row) const;
+    void setSelected(int row, bool selected);
+    QStringList selectedPaths() const;            // display order
+    QStringList allFilePaths() const;             // every listed file (no folders)
+    qint64 selectedTotalSize() const;             // 64-bit
+
+    int focusedIndex() const;                     // -1: no focused item
+    void setFocusedIndex(int row);                // focus only, selection untouched
+    QString focusedPath() const;
+    bool focusedIsDir() const;
+    bool isEditing() const;
+    void scrollToFocused();
+
+    void selectAll();
+    // With nothing selected the same as selectAll.
+    void invertSelection();
+    // The select dialog's marking: the mask text is completed (see
+    // FileMask::completeSelectPatterns) and every entry whose upper-cased
+    // name matches gets the selected state `select`; others keep theirs.
+    void selectByMask(const QString &mask, bool select);
+    // Selects, focuses and scrolls to the entry with exactly this name.
+    bool focusFile(const QString &name);
+
+    // Folder entering (Enter, double click) and Backspace go through the
+    // combo box when one is attached, so the folder changes in one place.
+    void setPathComboBox(TPathComboBox *combo);
+    void enterFolder(const QString &folder);
+    void upOneLevel();
+
+    // What a drag of the selection carries: the files as text/uri-list.
+    QMimeData *createDragData() const;
+
+    QAbstractItemView *currentView() const;
+    FolderModel *model() const { return m_model; }
+
+    using RowRanges = std::vector<std::pair<int, int>>;   // inclusive, sorted, disjoint
+    RowRanges selectedRanges() const;
+
+signals:
+    void clicked();
+    void focusChanged();
+    void selectionChanged();
+    // Emitted for a focused file only; folders are entered by the list.
+    void doubleClicked();
+    void returnPressed();
+    // Final releases only (auto-repeat releases are skipped).
+    void keyReleased(int key, Qt::KeyboardModifiers modifiers);
+    void contextMenuRequested(QPoint globalPos, bool hasSelection);
+    void directoryChanged(const QString &directory);
+    // Insert (ctrl false) or Ctrl+Insert with at least one item selected.
+    // After a Ctrl+Insert the focused item is selected as well.
+    void insertPressed(bool ctrl);
+    void dragStarting();
+    void dragFinished();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void readFolder(const QString &folder);
+    void applyRanges(const RowRanges &ranges);
+    RowRanges rangesFromFlags(const std::vector<char> &flags) const;
+    std::vector<char> selectedFlags() const;
+    void applyViewStyle();
+    void startDrag();
+    bool handleKeyPress(QKeyEvent *event);
+    void onItemClicked();
+    void onItemDoubleClicked();
+    void onContextMenu(QAbstractItemView *view, const QPoint &pos);
+
+    FolderModel *m_model;
+    QItemSelectionModel *m_selection = nullptr;
+    QStackedWidget *m_stack;
+    QListView *m_listView;
+    QTreeView *m_treeView;
+    TPathComboBox *m_combo = nullptr;
+
+    QString m_directory;
+    QString m_requested;
+    QString m_maskText = QStringLiteral("*");
+    ViewStyle m_viewStyle = ViewStyle::Details;
+    SortOrder m_sortOrder = SortOrder::Name;
+    bool m_displayDirs = true;
+    bool m_showHidden = false;
+
+    QPoint m_pressPos;
+    bool m_pressOnItem = false;
+};
+
+} // namespace corvina

@@ -1,0 +1,50 @@
+#pragma once
+// Table model over the listed entries of one folder, in display order.
+// Columns: "File name", "Size", "Type", "Modified", "Attributes".
+
+#include "cvnview/browser/FileListTypes.h"
+#include "cvnview/browser/FileTypeCache.h"
+#include "cvnview/browser/FolderReader.h"
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <vector>
+
+namespace corvina {
+
+class FolderModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, SizeColumn, TypeColumn, ModifiedColumn, AttributesColumn, ColumnCount };
+
+    explicit FolderModel(QObject *parent = nullptr);
+
+    // Replaces all entries (resets the model) and sorts them.
+    void setEntries(std::vector<FileEntry> entries, SortOrder order);
+    void clear();
+    // Sorts in place; returns the permutation: newRow -> oldRow.
+    std::vector<int> sortEntries(SortOrder order);
+    SortOrder sortOrder() const { return m_order; }
+
+    const FileEntry &entry(int row) const { return m_entries[size_t(row)]; }
+    int count() const { return int(m_entries.size()); }
+    QString typeName(int row);
+    FileTypeCache &types() { return m_types; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // "Size" column text: digit grouping, empty for folders.
+    static QString sizeText(const FileEntry &entry, const QLocale &locale = QLocale());
+
+private:
+    std::vector<FileEntry> m_entries;
+    SortOrder m_order = SortOrder::Name;
+    mutable FileTypeCache m_types;
+    QLocale m_locale;
+};
+
+} // namespace corvina

@@ -1,0 +1,121 @@
+#include "cvnview/browser/PathComboBox.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QSignalBlocker>
+#include <QStorageInfo>
+
+namespace corvina {
+
+TPathComboBox::TPathComboBox(QWidget *parent)
+    : QComboBox(parent)
+    , m_volumes(&TPathComboBox::mountedVolumes)
+{
+    setObjectName(QStringLiteral("PathComboBox1"));
+    setEditable(false);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(20);
+    connect(this, &QComboBox::activated, this, &TPathComboBox::onActivated);
+}
+
+void TPathComboBox::setVolumeSource(std::function<QStringList()> source)
+{
+    m_volumes = source ? std::move(source) : std::function<QStringList()>(&TPathComboBox::mountedVolumes);
+    rebuildItems();
+}
+
+QStringList TPathComboBox::mountedVolumes()
+{
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = volume.rootPath();
+        // The kernel's own trees are no place to browse to.
+        if (root.startsWith(u"/proc") || root.startsWith(u"/sys") || root.startsWith(u"/dev")
+            || root.startsWith(u"/run") || root.startsWith(u"/snap/"))
+            continue;
+        roots.append(normalized(root));
+    }
+    return roots;
+}
+
+QString TPathComboBox::normalized(const QString &path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString p = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    if (!p.endsWith(u'/'))
+        p += u'/';
+    return p;
+}
+
+void TPathComboBox::setPath(const QString &path)
+{
+    const QString p = normalized(path);
+    if (p.isEmpty() || p == m_path)
+        return;
+    m_path = p;
+    rebuildItems();
+    emit pathChanged(m_path);
+}
+
+void TPathComboBox::rebuildItems()
+{
+    const QSignalBlocker blocker(this);
+    clear();
+    QStringList chain;
+    chain.append(QStringLiteral("/"));
+    if (!m_path.isEmpty() && m_path != u"/") {
+        qsizetype from = 1;
+        for (;;) {
+            const qsizetype slash = m_path.indexOf(u'/', from);
+            if (slash < 0)
+                break;
+            chain.append(m_path.left(slash + 1));
+            from = slash + 1;
+        }
+    }
+    QStringList others;
+    for (const QString &v : m_volumes()) {
+        if (!chain.contains(v) && !others.contains(v))
+            others.append(v);
+    }
+    others.sort();
+
+    QFileIconProvider icons;
+    const QIcon folderIcon = icons.icon(QFileIconProvider::Folder);
+    const QIcon driveIcon = icons.icon(QFileIconProvider::Drive);
+    // The chain stays contiguous so that each folder's parent is the item
+    // right above it ("up one level" relies on that).
+    for (const QString &c : chain)
+        addItem(c == u"/" ? driveIcon : folderIcon, c);
+    for (const QString &v : others)
+        addItem(driveIcon, v);
+    setCurrentIndex(m_path.isEmpty() ? -1 : int(chain.size()) - 1);
+}
+
+QString TPathComboBox::parentItemPath() const
+{
+    const int i = currentIndex();
+    if (i <= 0 || m_path == u"/")
+        return QString();
+    return itemText(i - 1);
+}
+
+bool TPathComboBox::upOneLevel()
+{
+    const QString parent = parentItemPath();
+    if (parent.isEmpty())
+        return false;
+    setPath(parent);
+    return true;
+}
+
+void TPathComboBox::onActivated(int index)
+{
+    if (index >= 0)
+        setPath(itemText(index));
+}
+
+} // namespace corvina

@@ -1,0 +1,47 @@
+#pragma once
+// The current folder's combo box: '/', the mounted volumes, and the current
+// folder with its ancestors, each parent just above its child. Setting the
+// path is the one way the current folder changes.
+
+#include <QComboBox>
+#include <QStringList>
+
+#include <functional>
+
+namespace corvina {
+
+class TPathComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TPathComboBox(QWidget *parent = nullptr);
+
+    // Always ends with '/'; empty before the first setPath.
+    QString path() const { return m_path; }
+    // A relative path is taken from the working folder; "." and ".." are
+    // resolved; a '/' is appended. A path that differs (exactly) from the
+    // current one emits pathChanged before this returns. The path is kept
+    // even when the folder cannot be read.
+    void setPath(const QString &path);
+    // The item just above the current one, i.e. its parent; empty at '/'.
+    QString parentItemPath() const;
+    // Sets the parent as the path; nothing at '/'. Returns whether it did.
+    bool upOneLevel();
+
+    // Mount points listed besides the current folder's chain; tests and
+    // machines with unusual mounts may replace the lookup.
+    void setVolumeSource(std::function<QStringList()> source);
+    static QStringList mountedVolumes();
+    static QString normalized(const QString &path);
+
+signals:
+    void pathChanged(const QString &path);
+
+private:
+    void rebuildItems();
+    void onActivated(int index);
+
+    QString m_path;
+    std::function<QStringList()> m_volumes;
+};
+
+} // namespace corvina

@@ -1,0 +1,184 @@
+#include "cvnview/browser/FileList.h"
+#include "cvnview/browser/FileListStatus.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvina;
+
+class TestFileListStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void sizeText_data();
+    void sizeText();
+    void imageText_data();
+    void imageText();
+    void labelsFollowFocusAndCurrentFile();
+    void updateCountsSelectionAndQueriesImages();
+    void playerOwnsImagePaneWhilePlaying();
+};
+
+void TestFileListStatus::sizeText_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("expected");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale de(QLocale::German, QLocale::Germany);
+    QTest::newRow("zero") << us << qint64(0) << "0 bytes";
+    QTest::newRow("500 bytes") << us << qint64(500) << "500 bytes";
+    QTest::newRow("1023 bytes") << us << qint64(1023) << "1,023 bytes";
+    QTest::newRow("1 KB") << us << qint64(1024) << "1.0 KB";
+    QTest::newRow("1.5 KB") << us << qint64(1536) << "1.5 KB";
+    QTest::newRow("just under 1 MB") << us << qint64(1048575) << "1,024.0 KB";
+    QTest::newRow("1 MB") << us << qint64(1048576) << "1.0 MB";
+    QTest::newRow("above 2 GB") << us << qint64(5000000000) << "4,768.4 MB";
+    QTest::newRow("german separators") << de << qint64(1536) << "1,5 KB";
+    QTest::newRow("german grouping") << de << qint64(2000000000) << "1.907,3 MB";
+    QTest::newRow("C locale still groups") << QLocale::c() << qint64(1023) << "1,023 bytes";
+}
+
+void TestFileListStatus::sizeText()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, expected);
+    QCOMPARE(FileListStatus::sizeText(bytes, locale), expected);
+}
+
+void TestFileListStatus::imageText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("bpp");
+    QTest::addColumn<qint64>("colors");
+    QTest::addColumn<QString>("compression");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("true colour") << "JPEG" << 24 << qint64(16777216) << "JPEG" << 0 << "JPEG  640x480  True color  JPEG";
+    QTest::newRow("no compression") << "BMP" << 8 << qint64(256) << "None" << 1 << "BMP  640x480  256 color  ";
+    QTest::newRow("16 colours") << "PCX" << 4 << qint64(16) << "RLE" << 0 << "PCX  640x480  16 color  RLE";
+    QTest::newRow("high colour") << "BMP" << 16 << qint64(65536) << "None" << 0 << "BMP  640x480  High color  ";
+    QTest::newRow("other depth") << "PNG" << 32 << qint64(16777216) << "Deflate" << 0 << "PNG  640x480  32 bits/pixel  Deflate";
+    QTest::newRow("no depth") << "PCD" << 0 << qint64(0) << "None" << 0 << "PCD  640x480  ";
+    QTest::newRow("animated") << "GIF" << 8 << qint64(256) << "LZW" << 2 << "Animated GIF  640x480  256 color  LZW";
+    QTest::newRow("metafile alone") << "WMF" << -1 << qint64(-1) << "None" << 0 << "WMF";
+    QTest::newRow("icon alone") << "ICO" << 32 << qint64(0) << "None" << 0 << "ICO";
+    QTest::newRow("negative depth") << "TGA" << -1 << qint64(0) << "None" << 0 << "";
+    QTest::newRow("negative colours") << "TGA" << 24 << qint64(-1) << "None" << 0 << "";
+}
+
+void TestFileListStatus::imageText()
+{
+    QFETCH(QString, format);
+    QFETCH(int, bpp);
+    QFETCH(qint64, colors);
+    QFETCH(QString, compression);
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    ImageInfo info;
+    info.ok = true;
+    info.formatName = format;
+    info.width = 640;
+    info.height = 480;
+    info.bitsPerPixel = bpp;
+    info.colors = colors;
+    info.compression = compression;
+    QCOMPARE(FileListStatus::imageText(info, kind), expected);
+    info.ok = false;
+    QCOMPARE(FileListStatus::imageText(info, kind), QString());
+}
+
+void TestFileListStatus::labelsFollowFocusAndCurrentFile()
+{
+    QTemporaryDir dir;
+    QFile f(dir.path() + "/a.txt");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    TFileList list;
+    list.setDirectory(dir.path());
+    const QString folder = dir.path() + u'/';
+
+    FileLabelTexts labels = FileListStatus::fileLabels(list, QString());
+    QCOMPARE(labels.fileName, folder + u' ');
+    QCOMPARE(labels.fileType, QStringLiteral("File Folder "));
+
+    list.setFocusedIndex(0);
+    labels = FileListStatus::fileLabels(list, QString());
+    QCOMPARE(labels.fileName, folder + "a.txt ");
+    QCOMPARE(labels.fileType, list.typeName(0) + u' ');
+    QVERIFY(labels.fileType.size() > 1);
+
+    labels = FileListStatus::fileLabels(list, "/elsewhere/x.png");
+    QCOMPARE(labels.fileName, QStringLiteral("/elsewhere/x.png "));
+    QCOMPARE(labels.fileType, list.typeNameOfPath("/elsewhere/x.png") + u' ');
+    QVERIFY(labels.fileType != list.typeName(0) + u' ');
+}
+
+void TestFileListStatus::updateCountsSelectionAndQueriesImages()
+{
+    QTemporaryDir dir;
+    for (auto [name, size] : {std::pair{"a.bmp", 1000}, std::pair{"b.bmp", 536}, std::pair{"c.txt", 7}}) {
+        QFile f(dir.path() + "/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    TFileList list;
+    list.setDirectory(dir.path());
+    list.setSelected(0, true);
+    list.setSelected(1, true);
+
+    QStringList queried;
+    FileListStatus status;
+    status.setHeaderQuery([&](const QString &path) {
+        queried << path;
+        ImageInfo info;
+        info.ok = true;
+        info.formatName = "BMP";
+        info.width = 640;
+        info.height = 480;
+        info.bitsPerPixel = 24;
+        info.colors = 16777216;
+        info.compression = "None";
+        return info;
+    });
+    FileListStatus::CurrentState state;
+    state.currentFile = list.path(0);
+    state.currentKind = 1;
+    state.loadImageInfo = true;
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    StatusTexts texts = status.update(list, state, us);
+    QCOMPARE(texts.selection, QStringLiteral("2 file(s) selected"));
+    QCOMPARE(texts.size, QStringLiteral("1.5 KB"));
+    QCOMPARE(texts.image, std::optional<QString>("BMP  640x480  True color  "));
+    QCOMPARE(queried, QStringList{list.path(0)});
+
+    state.loadImageInfo = false;
+    texts = status.update(list, state, us);
+    QCOMPARE(texts.image, std::optional<QString>(QString()));
+    state.loadImageInfo = true;
+    state.currentKind = 7;
+    texts = status.update(list, state, us);
+    QCOMPARE(texts.image, std::optional<QString>(QString()));
+    QCOMPARE(queried.size(), 1);
+}
+
+void TestFileListStatus::playerOwnsImagePaneWhilePlaying()
+{
+    TFileList list;
+    FileListStatus status;
+    FileListStatus::CurrentState state;
+    state.currentFile = "/x.wav";
+    state.currentKind = 3;
+    state.playerInUse = true;
+    QCOMPARE(status.update(list, state).image, std::nullopt);
+    state.playerVisible = true;
+    QCOMPARE(status.update(list, state).image, std::optional<QString>(QString()));
+    state.currentKind = 4;
+    state.playerVisible = false;
+    state.playerInUse = false;
+    QCOMPARE(status.update(list, state).image, std::optional<QString>(QString()));
+    QCOMPARE(status.update(list, state).selection, QStringLiteral("0 file(s) selected"));
+}
+
+QTEST_MAIN(TestFileListStatus)
+#include "tst_filelist_status.moc"

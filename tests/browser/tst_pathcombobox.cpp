@@ -1,0 +1,116 @@
+#include "cvnview/browser/PathComboBox.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace corvina;
+
+namespace {
+QStringList items(const QComboBox &combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo.count(); ++i)
+        out << combo.itemText(i);
+    return out;
+}
+} // namespace
+
+class TestPathComboBox : public QObject {
+    Q_OBJECT
+private slots:
+    void setPathEmitsOnceAndAppendsSlash();
+    void itemsKeepParentAbove();
+    void upOneLevel();
+    void choosingAnItemSetsThePath();
+    void normalizesPaths_data();
+    void normalizesPaths();
+    void realVolumesSkipKernelTrees();
+};
+
+void TestPathComboBox::setPathEmitsOnceAndAppendsSlash()
+{
+    TPathComboBox combo;
+    combo.setVolumeSource([] { return QStringList(); });
+    QSignalSpy spy(&combo, &TPathComboBox::pathChanged);
+    combo.setPath("/no/such/folder");   // kept even though unreadable
+    QCOMPARE(combo.path(), QStringLiteral("/no/such/folder/"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.last().at(0).toString(), QStringLiteral("/no/such/folder/"));
+    combo.setPath("/no/such/folder/");
+    QCOMPARE(spy.count(), 1);
+    // Exact comparison: another letter case is another folder.
+    combo.setPath("/no/such/Folder/");
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestPathComboBox::itemsKeepParentAbove()
+{
+    TPathComboBox combo;
+    combo.setVolumeSource([] { return QStringList{"/", "/mnt/usb/", "/home/", "/boot/"}; });
+    combo.setPath("/home/u/pics");
+    QCOMPARE(items(combo), (QStringList{"/", "/home/", "/home/u/", "/home/u/pics/", "/boot/", "/mnt/usb/"}));
+    QCOMPARE(combo.currentText(), QStringLiteral("/home/u/pics/"));
+    QCOMPARE(combo.parentItemPath(), QStringLiteral("/home/u/"));
+
+    combo.setPath("/");
+    QCOMPARE(items(combo), (QStringList{"/", "/boot/", "/home/", "/mnt/usb/"}));
+    QCOMPARE(combo.currentIndex(), 0);
+}
+
+void TestPathComboBox::upOneLevel()
+{
+    TPathComboBox combo;
+    combo.setVolumeSource([] { return QStringList{"/mnt/usb/"}; });
+    combo.setPath("/mnt/usb/photos/");
+    QVERIFY(combo.upOneLevel());
+    QCOMPARE(combo.path(), QStringLiteral("/mnt/usb/"));
+    QVERIFY(combo.upOneLevel());
+    QVERIFY(combo.upOneLevel());
+    QCOMPARE(combo.path(), QStringLiteral("/"));
+    QSignalSpy spy(&combo, &TPathComboBox::pathChanged);
+    QVERIFY(!combo.upOneLevel());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(combo.path(), QStringLiteral("/"));
+}
+
+void TestPathComboBox::choosingAnItemSetsThePath()
+{
+    TPathComboBox combo;
+    combo.setVolumeSource([] { return QStringList{"/mnt/usb/"}; });
+    combo.setPath("/home/u/");
+    QSignalSpy spy(&combo, &TPathComboBox::pathChanged);
+    const int usb = int(items(combo).indexOf("/mnt/usb/"));
+    emit combo.activated(usb);
+    QCOMPARE(combo.path(), QStringLiteral("/mnt/usb/"));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(combo.currentText(), QStringLiteral("/mnt/usb/"));
+}
+
+void TestPathComboBox::normalizesPaths_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("dot-dot") << "/a/b/../c" << "/a/c/";
+    QTest::newRow("double slash") << "/a//b/" << "/a/b/";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("spaces kept") << "/a b/ c " << "/a b/ c /";
+}
+
+void TestPathComboBox::normalizesPaths()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QCOMPARE(TPathComboBox::normalized(given), expected);
+}
+
+void TestPathComboBox::realVolumesSkipKernelTrees()
+{
+    const QStringList volumes = TPathComboBox::mountedVolumes();
+    for (const QString &v : volumes) {
+        QVERIFY(v.endsWith(u'/'));
+        QVERIFY2(!v.startsWith("/proc") && !v.startsWith("/sys"), qPrintable(v));
+    }
+}
+
+QTEST_MAIN(TestPathComboBox)
+#include "tst_pathcombobox.moc"
