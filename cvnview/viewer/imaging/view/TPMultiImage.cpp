@@ -93,6 +93,11 @@ TPMultiImage::TPMultiImage(QWidget* parent)
 
 TPMultiImage::~TPMultiImage() = default;
 
+ImageViewGeometry& TPMultiImage::geo() const {
+  if (m_geo.areaSize() != size()) m_geo.setAreaSize(size());
+  return m_geo;
+}
+
 // ---- loading ---------------------------------------------------------------
 
 // The one place that reads files, so the decoder can be swapped.
@@ -142,7 +147,7 @@ TPMultiImage::Decoded TPMultiImage::decode(const QString& path, bool fullSize) {
 // The size to decode at when the display mode shows the picture smaller
 // than it is; invalid when the whole picture is wanted.
 QSize TPMultiImage::reducedDecodeSize(QSize fullSize) const {
-  const ImagePlacement placement = m_geo.placement();
+  const ImagePlacement placement = geo().placement();
   if (placement == ImagePlacement::Natural || placement == ImagePlacement::Tile) return {};
   ImageViewGeometry at = m_geo;
   at.setPictureSize(fullSize);
@@ -189,7 +194,7 @@ bool TPMultiImage::ensureFullPicture() {
 // current zoom or size.
 void TPMultiImage::ensureResolution() {
   if (!m_reduced || m_picture.isNull()) return;
-  const QSizeF s = m_geo.scale();
+  const QSizeF s = geo().scale();
   const double needed = std::max(s.width(), s.height());
   const double held = double(m_picture.width()) / m_fullSize.width();
   if (held >= needed * 0.99) return;
@@ -224,7 +229,7 @@ void TPMultiImage::clear() {
   m_reduced = false;
   m_imageName.clear();
   m_cache = QImage();
-  m_geo.setPictureSize(QSize());
+  geo().setPictureSize(QSize());
   geometryChanged();
   update();
   emit pictureChanged();
@@ -240,7 +245,7 @@ void TPMultiImage::install(const QImage& image, QSize fullSize, bool reduced, bo
   m_fullSize = fullSize;
   m_reduced = reduced;
   m_cache = QImage();
-  m_geo.setPictureSize(fullSize);
+  geo().setPictureSize(fullSize);
   geometryChanged();
 
   if (animate) {
@@ -262,7 +267,7 @@ void TPMultiImage::replaceInPlace(const QImage& image) {
   m_fullSize = image.size();
   m_reduced = false;
   m_cache = QImage();
-  m_geo.setPictureSize(m_fullSize);
+  geo().setPictureSize(m_fullSize);
   geometryChanged();
   update();
   emit pictureChanged();
@@ -271,7 +276,7 @@ void TPMultiImage::replaceInPlace(const QImage& image) {
 // ---- display modes -----------------------------------------------------------
 
 void TPMultiImage::setFlag(bool ImageDisplayFlags::*flag, bool on) {
-  ImageDisplayFlags f = m_geo.flags();
+  ImageDisplayFlags f = geo().flags();
   if (f.*flag == on) return;
   f.*flag = on;
   setDisplayFlags(f);
@@ -285,7 +290,7 @@ void TPMultiImage::setAutoSize(bool on) { setFlag(&ImageDisplayFlags::autoSize, 
 void TPMultiImage::setScrolling(bool on) { setFlag(&ImageDisplayFlags::scrolling, on); }
 
 void TPMultiImage::setDisplayFlags(const ImageDisplayFlags& flags) {
-  m_geo.setFlags(flags);
+  geo().setFlags(flags);
   geometryChanged();
   updateCursor();
   update();
@@ -325,19 +330,19 @@ void TPMultiImage::updateCursor() {
 // ---- zoom and scrolling ------------------------------------------------------------
 
 void TPMultiImage::setZoom(double zoom) {
-  if (m_geo.setZoom(zoom)) geometryChanged();
+  if (geo().setZoom(zoom)) geometryChanged();
   update();
 }
 
 bool TPMultiImage::zoomBy(double factor) {
-  if (!m_geo.zoomBy(factor)) return false;
+  if (!geo().zoomBy(factor)) return false;
   geometryChanged();
   update();
   return true;
 }
 
 bool TPMultiImage::zoomToRect(const QRect& pictureRect) {
-  if (!m_geo.zoomToRect(pictureRect)) return false;
+  if (!geo().zoomToRect(pictureRect)) return false;
   geometryChanged();
   update();
   return true;
@@ -345,12 +350,12 @@ bool TPMultiImage::zoomToRect(const QRect& pictureRect) {
 
 void TPMultiImage::setScrollOffset(QPointF pictureOffset) { applyOffset(pictureOffset); }
 
-QRect TPMultiImage::viewportRect() const { return QRect(QPoint(0, 0), m_geo.viewportSize()); }
+QRect TPMultiImage::viewportRect() const { return QRect(QPoint(0, 0), geo().viewportSize()); }
 
 // Everything that moves the picture ends here: bars, AutoSize, and a
 // better decode when the reduced one no longer suffices.
 void TPMultiImage::geometryChanged() {
-  const QSize autoSize = m_geo.autoSizeTarget();
+  const QSize autoSize = geo().autoSizeTarget();
   if (autoSize.isValid() && autoSize != size()) {
     updateGeometry();
     resize(autoSize);  // comes back through resizeEvent
@@ -361,9 +366,9 @@ void TPMultiImage::geometryChanged() {
 
 void TPMultiImage::layoutBars() {
   m_syncingBars = true;
-  const bool h = m_geo.horizontalBar(), v = m_geo.verticalBar();
-  const QSize vp = m_geo.viewportSize();
-  const QPoint range = m_geo.scrollRange(), value = m_geo.scrollValue();
+  const bool h = geo().horizontalBar(), v = geo().verticalBar();
+  const QSize vp = geo().viewportSize();
+  const QPoint range = geo().scrollRange(), value = geo().scrollValue();
   m_hbar->setVisible(h);
   m_vbar->setVisible(v);
   if (h) {
@@ -385,12 +390,12 @@ void TPMultiImage::layoutBars() {
 
 void TPMultiImage::onScrollBar() {
   if (m_syncingBars) return;
-  const QPoint before = m_geo.pictureRect().topLeft().toPoint();
-  QPoint value = m_geo.scrollValue();
+  const QPoint before = geo().pictureRect().topLeft().toPoint();
+  QPoint value = geo().scrollValue();
   if (m_hbar->isVisible()) value.setX(m_hbar->value());
   if (m_vbar->isVisible()) value.setY(m_vbar->value());
-  m_geo.setScrollValue(value);
-  const QPoint delta = m_geo.pictureRect().topLeft().toPoint() - before;
+  geo().setScrollValue(value);
+  const QPoint delta = geo().pictureRect().topLeft().toPoint() - before;
   if (delta.isNull()) return;
   if (isTransitionRunning())
     update(viewportRect());
@@ -399,10 +404,10 @@ void TPMultiImage::onScrollBar() {
 }
 
 void TPMultiImage::applyOffset(QPointF offset) {
-  const QPoint before = m_geo.pictureRect().topLeft().toPoint();
-  m_geo.setOffset(offset);
+  const QPoint before = geo().pictureRect().topLeft().toPoint();
+  geo().setOffset(offset);
   layoutBars();
-  const QPoint delta = m_geo.pictureRect().topLeft().toPoint() - before;
+  const QPoint delta = geo().pictureRect().topLeft().toPoint() - before;
   if (delta.isNull()) return;
   if (isTransitionRunning())
     update(viewportRect());
@@ -433,10 +438,10 @@ void TPMultiImage::mousePressEvent(QMouseEvent* event) {
     m_bandOrigin = event->position().toPoint();
     m_band->setGeometry(QRect(m_bandOrigin, QSize()));
     m_band->show();
-  } else if (scrolling() && (m_geo.horizontalBar() || m_geo.verticalBar())) {
+  } else if (scrolling() && (geo().horizontalBar() || geo().verticalBar())) {
     m_drag = Drag::Scroll;
     m_dragStart = event->position();
-    m_dragStartOffset = m_geo.offset();
+    m_dragStartOffset = geo().offset();
     setCursor(Qt::ClosedHandCursor);
   }
   event->accept();
@@ -448,7 +453,7 @@ void TPMultiImage::mouseMoveEvent(QMouseEvent* event) {
     m_band->setGeometry(QRect(m_bandOrigin, end).normalized() & viewportRect());
   } else if (m_drag == Drag::Scroll) {
     const QPointF moved = event->position() - m_dragStart;
-    const QSizeF s = m_geo.scale();
+    const QSizeF s = geo().scale();
     applyOffset(m_dragStartOffset - QPointF(moved.x() / s.width(), moved.y() / s.height()));
   } else {
     QWidget::mouseMoveEvent(event);
@@ -467,8 +472,8 @@ void TPMultiImage::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   m_band->hide();
-  const QPointF a = m_geo.mapToPicture(m_bandOrigin);
-  const QPointF b = m_geo.mapToPicture(event->position());
+  const QPointF a = geo().mapToPicture(m_bandOrigin);
+  const QPointF b = geo().mapToPicture(event->position());
   const int x1 = int(std::lround(std::min(a.x(), b.x())));
   const int x2 = int(std::lround(std::max(a.x(), b.x())));
   const int y1 = int(std::lround(std::min(a.y(), b.y())));
@@ -560,7 +565,7 @@ QImage TPMultiImage::renderViewport() {
 // ---- painting ------------------------------------------------------------------
 
 QSize TPMultiImage::cacheTarget() const {
-  const QSizeF ds = m_geo.displaySize();
+  const QSizeF ds = geo().displaySize();
   return QSize(std::max(1, int(std::lround(ds.width()))), std::max(1, int(std::lround(ds.height()))));
 }
 
@@ -606,8 +611,8 @@ void TPMultiImage::cacheReady() {
 }
 
 void TPMultiImage::drawPicture(QPainter& painter, const QRect& exposed, bool smooth) {
-  const QRectF target = m_geo.pictureRect();
-  const QSizeF scale = m_geo.scale();
+  const QRectF target = geo().pictureRect();
+  const QSizeF scale = geo().scale();
   const bool useCache = cacheValid();
   const QImage& source = useCache ? m_cache : m_picture;
   // Held pixels per picture pixel (a reduced decode, or the cache).
@@ -616,9 +621,9 @@ void TPMultiImage::drawPicture(QPainter& painter, const QRect& exposed, bool smo
   const bool pixelated = scale.width() / hx >= kPixelatedScale;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && !pixelated);
 
-  if (m_geo.placement() == ImagePlacement::Tile) {
+  if (geo().placement() == ImagePlacement::Tile) {
     QBrush brush(source);
-    const QSizeF tile = m_geo.displaySize();
+    const QSizeF tile = geo().displaySize();
     if (tile != QSizeF(source.size()))
       brush.setTransform(QTransform::fromScale(tile.width() / source.width(), tile.height() / source.height()));
     painter.setBrushOrigin(0, 0);
@@ -684,12 +689,12 @@ void TPMultiImage::paintEvent(QPaintEvent* event) {
 void TPMultiImage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   finishTransition();
-  m_geo.setAreaSize(size());
+  geo().setAreaSize(size());
   geometryChanged();
 }
 
 QSize TPMultiImage::sizeHint() const {
-  const QSize autoSize = m_geo.autoSizeTarget();
+  const QSize autoSize = geo().autoSizeTarget();
   return autoSize.isValid() ? autoSize : QSize(320, 240);
 }
 

@@ -71,26 +71,26 @@ class TPMultiImage : public QWidget {
   // ---- display modes ----
   bool stretch() const { return m_geo.flags().stretch; }
   void setStretch(bool on);
-  bool stretchRatio() const { return m_geo.flags().stretchRatio; }
+  bool stretchRatio() const { return geo().flags().stretchRatio; }
   void setStretchRatio(bool on);
-  bool tileWindow() const { return m_geo.flags().tileWindow; }
+  bool tileWindow() const { return geo().flags().tileWindow; }
   void setTileWindow(bool on);
-  bool center() const { return m_geo.flags().center; }
+  bool center() const { return geo().flags().center; }
   void setCenter(bool on);
   // The widget resizes itself to the scaled picture (natural placement only).
-  bool autoSize() const { return m_geo.flags().autoSize; }
+  bool autoSize() const { return geo().flags().autoSize; }
   void setAutoSize(bool on);
   // Scroll bars and grab-hand dragging for pictures larger than the view.
-  bool scrolling() const { return m_geo.flags().scrolling; }
+  bool scrolling() const { return geo().flags().scrolling; }
   void setScrolling(bool on);
   // On displays of 16 bits per pixel or fewer the view reduces each frame
   // to the display's colours itself: with ImageDither by error diffusion,
   // without it by snapping to the nearest colour.
   bool imageDither() const { return m_imageDither; }
   void setImageDither(bool on);
-  ImageDisplayFlags displayFlags() const { return m_geo.flags(); }
+  ImageDisplayFlags displayFlags() const { return geo().flags(); }
   void setDisplayFlags(const ImageDisplayFlags& flags);
-  ImagePlacement placement() const { return m_geo.placement(); }
+  ImagePlacement placement() const { return geo().placement(); }
   // Bits per pixel of the display; 0 (the default) takes the screen's.
   int displayDepth() const;
   void setDisplayDepth(int bits);
@@ -98,18 +98,18 @@ class TPMultiImage : public QWidget {
   void setGrabHandCursor(const QCursor& cursor);
 
   // ---- zoom and scrolling ----
-  double zoom() const { return m_geo.zoom(); }
+  double zoom() const { return geo().zoom(); }
   void setZoom(double zoom);
   // A zoom step (1.1 in, 0.9 out): nothing without a picture, steps
   // reaching the limits are skipped, offsets clamped. True if it zoomed.
   bool zoomBy(double factor);
   // Zooms to a rectangle in picture pixels (as OnRubberband reports it).
   bool zoomToRect(const QRect& pictureRect);
-  QPointF scrollOffset() const { return m_geo.offset(); }
+  QPointF scrollOffset() const { return geo().offset(); }
   void setScrollOffset(QPointF pictureOffset);
   // The part of the widget the picture is drawn in (without scroll bars).
   QRect viewportRect() const;
-  QPointF mapToPicture(QPointF widgetPos) const { return m_geo.mapToPicture(widgetPos); }
+  QPointF mapToPicture(QPointF widgetPos) const { return geo().mapToPicture(widgetPos); }
   const ImageViewGeometry& geometryState() const { return m_geo; }
 
   // ---- rubber band ----
@@ -195,7 +195,10 @@ class TPMultiImage : public QWidget {
   QSize m_fullSize;
   bool m_reduced = false;
   QString m_imageName;
-  ImageViewGeometry m_geo;
+  // The widget's size can change while it is hidden without a resize
+  // event; geo() brings the area up to date before every use.
+  ImageViewGeometry& geo() const;
+  mutable ImageViewGeometry m_geo;
   bool m_imageDither = false;
   int m_displayDepth = 0;
   QCursor m_grabHandCursor;
