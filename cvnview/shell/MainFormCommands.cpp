@@ -1,0 +1,249 @@
+// Command handlers. Commands whose own work lives in a window or engine of
+// a later build report themselves as unavailable.
+
+#include "cvnview/shell/MainForm.h"
+
+#include "common/AppState.h"
+#include "common/Dialogs.h"
+#include "common/Paths.h"
+#include "cvnview/browser/FileList.h"
+#include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/OptForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace corvina {
+
+// File list and folder.
+void TMainForm::SpeedButton1Click()
+{
+    const QString dir = Dialogs::folder(tr("Select directory"), PathComboBox1->path(), this);
+    if (!dir.isEmpty())
+        PathComboBox1->setPath(includeTrailingSlash(dir));
+}
+
+void TMainForm::SpeedButton16Click()
+{
+    const QString current = PathComboBox1->path();
+    if (current == QLatin1String("/") || current.isEmpty())
+        return;
+    QDir dir(current);
+    if (dir.cdUp())
+        PathComboBox1->setPath(includeTrailingSlash(dir.absolutePath()));
+}
+
+void TMainForm::RefreshDirectory1Click()
+{
+    ClosePreview();
+    FileList1->refresh();
+    UpdateStatusBar();
+}
+
+void TMainForm::SmallIcons1Click() { setViewStyle(static_cast<int>(ViewStyle::SmallIcons)); }
+void TMainForm::LargeIcons1Click() { setViewStyle(static_cast<int>(ViewStyle::LargeIcons)); }
+void TMainForm::FilesList1Click() { setViewStyle(static_cast<int>(ViewStyle::List)); }
+void TMainForm::DetailList1Click() { setViewStyle(static_cast<int>(ViewStyle::Details)); }
+
+void TMainForm::SortName1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Name)); }
+void TMainForm::SortSize1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Size)); }
+void TMainForm::SortDate1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Date)); }
+void TMainForm::SortType1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Type)); }
+
+void TMainForm::SelectAll1Click()
+{
+    FileList1->selectAll();
+    UpdateStatusBar();
+}
+
+void TMainForm::InvertSelection1Click()
+{
+    FileList1->invertSelection();
+    UpdateStatusBar();
+}
+
+void TMainForm::FileList1Click()
+{
+    const QString path = FileList1->focusedPath();
+    if (!path.isEmpty() && !FileList1->focusedIsDir())
+        m_state->setCurrentFile(path);
+    UpdateFileLabels();
+    UpdateStatusBar();
+}
+
+void TMainForm::UpdateFileLabels()
+{
+    QString name = PathComboBox1 ? PathComboBox1->path() : QString();
+    QString type;
+    if (FileList1 && FileList1->focusedIndex() >= 0) {
+        name = FileList1->focusedPath();
+        type = QMimeDatabase().mimeTypeForFile(name).comment();
+    }
+    const QFontMetrics fm(LabelFilename->font());
+    LabelFilename->setText(fm.elidedText(name, Qt::ElideMiddle, qMax(20, LabelFilename->width())) + QLatin1Char(' '));
+    LabelFilename->setToolTip(name);
+    LabelFileType->setText(fm.elidedText(type, Qt::ElideRight, qMax(20, LabelFileType->width())) + QLatin1Char(' '));
+}
+
+void TMainForm::UpdateStatusBar()
+{
+    if (!FileList1)
+        return;
+    StatPanel1->setText(tr("%n file(s) selected", nullptr, FileList1->selectedCount()));
+    StatPanel2->setText(QLocale().formattedDataSize(FileList1->selectedTotalSize(), 1, QLocale::DataSizeTraditionalFormat));
+}
+
+// Preview.
+void TMainForm::ClosePreview()
+{
+    m_state->setDisplayedKind(KindNothingShown);
+    m_state->setSpecialView(false);
+    ImageToolbar->hide();
+}
+
+void TMainForm::OpenFile(const QString &path)
+{
+    m_state->setCurrentFile(path);
+}
+
+void TMainForm::CloseFile1Click() { ClosePreview(); }
+
+// Options.
+void TMainForm::Generaloptions1Click()
+{
+    if (m_optForm)
+        m_optForm->openFromMenu();
+}
+
+void TMainForm::Options2Click()
+{
+    if (m_optForm)
+        m_optForm->openOnPage(TOptForm::ImagePage);
+}
+
+void TMainForm::rebuildBookmarkMenu()
+{
+    for (QAction *a : std::as_const(m_bookmarkEntries))
+        delete a;
+    m_bookmarkEntries.clear();
+    if (!m_bookmarkMenu)
+        return;
+    if (!m_bookmarks.isEmpty())
+        m_bookmarkEntries.append(m_bookmarkMenu->addSeparator());
+    // Newest first, numbered for their access keys.
+    for (int i = m_bookmarks.size() - 1, n = 1; i >= 0; --i, ++n) {
+        const QString folder = m_bookmarks.at(i);
+        QAction *a = m_bookmarkMenu->addAction(n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(folder) : folder);
+        a->setStatusTip(folder);
+        connect(a, &QAction::triggered, this, [this, folder] { PathComboBox1->setPath(folder); });
+        m_bookmarkEntries.append(a);
+    }
+}
+
+// Commands of later builds.
+#define CORVINA_LATER(handler) \
+    void TMainForm::handler() { notYetAvailable(#handler); }
+
+CORVINA_LATER(FileListPopup1Popup)
+CORVINA_LATER(NewFolder1Click)
+CORVINA_LATER(N3FloppyA1Click)
+CORVINA_LATER(N3FloppyA2Click)
+CORVINA_LATER(N3FloppyA5Click)
+CORVINA_LATER(N3FloppyA6Click)
+CORVINA_LATER(Copy1Click)
+CORVINA_LATER(Move1Click)
+CORVINA_LATER(Delete1Click)
+CORVINA_LATER(Rename1Click)
+CORVINA_LATER(ConvertImage1Click)
+CORVINA_LATER(CompressToZIPClick)
+CORVINA_LATER(CompressToZIP1Click)
+CORVINA_LATER(ExtractZIPClick)
+CORVINA_LATER(ExtractZIP1Click)
+CORVINA_LATER(ViewZIP1Click)
+CORVINA_LATER(Send1Click)
+CORVINA_LATER(SendAsAttachments2Click)
+CORVINA_LATER(ViewAsTextClick)
+CORVINA_LATER(ViewAsBinaryClick)
+CORVINA_LATER(Defaultprogram1Click)
+CORVINA_LATER(Otherprogram1Click)
+CORVINA_LATER(CopytoClipboard1Click)
+CORVINA_LATER(PasteFromClipboard1Click)
+CORVINA_LATER(ClearClipboard1Click)
+CORVINA_LATER(SelectFiles1Click)
+CORVINA_LATER(ChangeFilter1Click)
+CORVINA_LATER(AddBookmark1Click)
+CORVINA_LATER(GotoBookmark1Click)
+CORVINA_LATER(AssociateFileTypes1Click)
+CORVINA_LATER(ConnectNetworkDrive1Click)
+CORVINA_LATER(DisconnectNetworkDrive1Click)
+CORVINA_LATER(FormatDisk1Click)
+CORVINA_LATER(Explo1Click)
+CORVINA_LATER(ExploreFolderClick)
+CORVINA_LATER(Explorefromhere1Click)
+CORVINA_LATER(ChangeDesktopWallpaper1Click)
+CORVINA_LATER(SetAsDesktopWallpaper1Click)
+CORVINA_LATER(SlideShow1Click)
+CORVINA_LATER(SlideShow2Click)
+CORVINA_LATER(MSDOSPrompt1Click)
+CORVINA_LATER(HelpTopics1Click)
+CORVINA_LATER(SearchHelpOn1Click)
+CORVINA_LATER(Overview1Click)
+CORVINA_LATER(GettingStarted1Click)
+CORVINA_LATER(KeyboardShortcuts1Click)
+CORVINA_LATER(VisitMyWebSite1Click)
+CORVINA_LATER(EmailMe1Click)
+CORVINA_LATER(About1Click)
+CORVINA_LATER(Reload1Click)
+CORVINA_LATER(Nextimage1Click)
+CORVINA_LATER(PrevImage1Click)
+CORVINA_LATER(SaveChanges1Click)
+CORVINA_LATER(SaveAs1Click)
+CORVINA_LATER(StretchImage1Click)
+CORVINA_LATER(TileImage1Click)
+CORVINA_LATER(CenterImage1Click)
+CORVINA_LATER(AnimatedGIF1Click)
+CORVINA_LATER(FlipImage1Click)
+CORVINA_LATER(RotateImage1Click)
+CORVINA_LATER(IncreaseBrightness1Click)
+CORVINA_LATER(ReduceBrightness1Click)
+CORVINA_LATER(MoreEffects1Click)
+CORVINA_LATER(PrintImage1Click)
+CORVINA_LATER(ScanImage1Click)
+CORVINA_LATER(SelectScanner1Click)
+CORVINA_LATER(ZoomIn1Click)
+CORVINA_LATER(ZoomOut1Click)
+CORVINA_LATER(ZoomArea1Click)
+CORVINA_LATER(FullScreen1Click)
+CORVINA_LATER(LCopyClick)
+CORVINA_LATER(LMoveClick)
+CORVINA_LATER(LDeleteClick)
+CORVINA_LATER(LConvertClick)
+CORVINA_LATER(SpeedButton7Click)
+CORVINA_LATER(SpeedButton8Click)
+CORVINA_LATER(SpeedButton11Click)
+CORVINA_LATER(SaveToFile2Click)
+CORVINA_LATER(LoadFromFile1Click)
+CORVINA_LATER(AppendFromFile1Click)
+CORVINA_LATER(ExtractSelectedFiles1Click)
+CORVINA_LATER(DeleteSelectedFiles1Click)
+CORVINA_LATER(SelectAll3Click)
+CORVINA_LATER(SelectFiles3Click)
+
+#undef CORVINA_LATER
+
+// Clearing the list box needs no engine of its own.
+void TMainForm::SpeedButton12Click()
+{
+    ListBox1->clear();
+    m_state->setListBoxTotalSize(0);
+}
+
+} // namespace corvina

@@ -1,0 +1,291 @@
+// Menus, their opening rules and the window's own keys.
+
+#include "cvnview/shell/MainForm.h"
+
+#include "common/AppState.h"
+#include "common/Application.h"
+#include "common/Paths.h"
+#include "cvnview/browser/FileList.h"
+#include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/MenuTables.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+namespace corvina {
+
+QMenu *TMainForm::menuFor(const char *menuName)
+{
+    const QString name = QLatin1String(menuName);
+    if (QMenu *m = m_menus.value(name))
+        return m;
+    auto *m = new QMenu(this);
+    m->setObjectName(name);
+    m->setToolTipsVisible(false);
+    m_menus.insert(name, m);
+    return m;
+}
+
+void TMainForm::buildMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+
+    QMenu *current = nullptr;        // menu that plain items go into
+    QMenu *submenu = nullptr;        // submenu opened by the last plain item without handler
+    QHash<QString, QActionGroup *> groups;
+
+    for (const MenuItemSpec &spec : menuTable()) {
+        const QString menu = QLatin1String(spec.menu);
+        const QString name = QLatin1String(spec.name);
+        const QString hint = QString::fromUtf8(spec.hint);
+        // The part after "|" is what the status bar shows.
+        const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+        const QString statusText = bar < 0 ? hint : hint.mid(bar + 1);
+
+        if (spec.flags & MfTitle) {
+            auto *title = new QMenu(QString::fromUtf8(spec.caption), MainMenu1);
+            title->setObjectName(name + QStringLiteral("Menu"));
+            QAction *a = MainMenu1->addMenu(title);
+            a->setObjectName(name);
+            a->setStatusTip(statusText);
+            m_actions.insert(name, a);
+            m_menus.insert(name, title);
+            if (spec.handler)
+                connect(title, &QMenu::aboutToShow, this, spec.handler);
+            current = title;
+            submenu = nullptr;
+            continue;
+        }
+        QMenu *target = nullptr;
+        if (menu == QLatin1String("MainMenu1")) {
+            target = (spec.flags & MfSub) ? submenu : current;
+        } else {
+            if (!(spec.flags & MfSub))
+                current = menuFor(spec.menu);
+            target = (spec.flags & MfSub) ? submenu : menuFor(spec.menu);
+        }
+        Q_ASSERT(target);
+        if (spec.flags & MfSepBefore) {
+            QAction *sep = target->addSeparator();
+            sep->setStatusTip(QStringLiteral(" "));
+        }
+        QAction *a = nullptr;
+        if (!spec.handler && !(spec.flags & MfSub)) {
+            submenu = target->addMenu(QString::fromUtf8(spec.caption));
+            submenu->setObjectName(name + QStringLiteral("Menu"));
+            a = submenu->menuAction();
+            m_menus.insert(name, submenu);
+        } else {
+            a = target->addAction(QString::fromUtf8(spec.caption));
+            if (!(spec.flags & MfSub))
+                submenu = nullptr;
+        }
+        a->setObjectName(name);
+        a->setStatusTip(statusText);
+        if (*spec.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText));
+        if (spec.flags & (MfCheck | MfRadio1 | MfRadio2))
+            a->setCheckable(true);
+        if (spec.flags & (MfRadio1 | MfRadio2)) {
+            const QString key = menu + QLatin1Char(':') + ((spec.flags & MfRadio1) ? u'1' : u'2');
+            QActionGroup *&g = groups[key];
+            if (!g)
+                g = new QActionGroup(this);
+            g->addAction(a);
+        }
+        if (spec.handler && (spec.flags & MfCheck)) {
+            // Check items invert their own mark in their handler, so the
+            // toggle Qt already made is undone first.
+            connect(a, &QAction::triggered, this, [this, a, handler = spec.handler] {
+                {
+                    const QSignalBlocker block(a);
+                    a->setChecked(!a->isChecked());
+                }
+                runGuarded([&] { (this->*handler)(); });
+            });
+        } else if (spec.handler) {
+            connect(a, &QAction::triggered, this, [this, handler = spec.handler] {
+                runGuarded([&] { (this->*handler)(); });
+            });
+        }
+        m_actions.insert(name, a);
+    }
+
+    // Bookmarks follow the two fixed items.
+    m_bookmarkMenu = m_menus.value(QStringLiteral("Bookmark1"));
+
+    // Popup shortcuts are shown but only act through the main menu's items.
+    for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
+        if (it.value()->parent() == this)
+            for (QAction *a : it.value()->actions())
+                a->setShortcutContext(Qt::WidgetShortcut);
+    }
+
+    // Design state of the checks.
+    for (const char *checked : {"ShowToolbar1", "ShowListBox1", "ShowStatusBar1", "DetailList1", "PDetailList",
+                                "SortName1", "PSortName", "Standardtoolbar", "Top1", "CenterImage1",
+                                "AnimatedGIF1", "ShowImageToolbar"})
+        action(QLatin1String(checked))->setChecked(true);
+
+    connectPopups();
+}
+
+void TMainForm::connectPopups()
+{
+    // The folder changes only through the path box.
+    FileList1->setPathComboBox(PathComboBox1);
+    connect(PathComboBox1, &TPathComboBox::pathChanged, this, [this](const QString &path) {
+        FileList1->setDirectory(path);
+        UpdateFileLabels();
+        UpdateStatusBar();
+    });
+    connect(FileList1, &TFileList::clicked, this, &TMainForm::FileList1Click);
+    connect(FileList1, &TFileList::focusChanged, this, &TMainForm::FileList1Click);
+    connect(FileList1, &TFileList::selectionChanged, this, &TMainForm::UpdateStatusBar);
+    connect(popup(QStringLiteral("FileListPopup1")), &QMenu::aboutToShow, this, &TMainForm::FileListPopup1Popup);
+    connect(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
+    });
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
+    });
+    connect(FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
+        popup(hasSelection ? QStringLiteral("FileListPopup1") : QStringLiteral("FileListPopup2"))->popup(globalPos);
+    });
+}
+
+void TMainForm::File1Click()
+{
+    const int n = FileList1->selectedCount();
+    for (const char *name : {"Copy1", "Move1", "Delete1", "Rename1", "ConvertImage1"})
+        action(QLatin1String(name))->setEnabled(n > 0);
+    for (const char *name : {"CompressToZIP2", "SendAsAttachments1"})
+        action(QLatin1String(name))->setVisible(n > 0);
+    action(QStringLiteral("CloseFile1"))
+        ->setEnabled(m_state->displayedKind() != KindNothingShown || m_state->specialView());
+
+    // Separators sit just before the items that carry the flag.
+    QMenu *file = popup(QStringLiteral("File1"));
+    const QList<QAction *> items = file->actions();
+    const bool textItems = FileList1->count() > 0 && FileList1->focusedIndex() >= 0 && !FileList1->focusedIsDir();
+    for (int i = 0; i < items.size(); ++i) {
+        const QString name = items.at(i)->objectName();
+        if (name == QLatin1String("ViewAsText1") || name == QLatin1String("ViewAsBinary1"))
+            items.at(i)->setVisible(textItems);
+        if (name == QLatin1String("ViewAsText1") && i > 0 && items.at(i - 1)->isSeparator())
+            items.at(i - 1)->setVisible(n > 0);     // the separator above "View As Text"
+        if (name == QLatin1String("Run1") && i > 0 && items.at(i - 1)->isSeparator())
+            items.at(i - 1)->setVisible(textItems); // the separator below the two view items
+    }
+    const bool zip = upperExtension(m_state->currentFile()) == QLatin1String(".ZIP");
+    action(QStringLiteral("ExtractZIP2"))->setVisible(zip);
+    action(QStringLiteral("ViewZIP2"))->setVisible(zip);
+}
+
+void TMainForm::Edit1Click()
+{
+    const int kind = m_state->currentKind();
+    action(QStringLiteral("CopytoClipboard1"))->setEnabled(kind == KindStillImage || kind == KindBitmap || kind == KindAnimatedGif);
+    action(QStringLiteral("PasteFromClipboard1"))->setEnabled(kind == KindStillImage || kind == KindBitmap);
+    const bool items = FileList1->count() > 0;
+    for (const char *name : {"SelectFiles1", "SelectAll2", "InvertSelection2"})
+        action(QLatin1String(name))->setEnabled(items);
+}
+
+void TMainForm::Tools1Click()
+{
+    action(QStringLiteral("SlideShow1"))->setEnabled(FileList1->count() > 0);
+}
+
+KeyContext TMainForm::keyContext() const
+{
+    KeyContext c;
+    c.currentKind = m_state->currentKind();
+    c.fileListFocused = FileList1->hasFocus() || FileList1->isAncestorOf(QApplication::focusWidget());
+    c.fileListEditing = FileList1->isEditing();
+    c.playerInUse = m_state->playerInUse();
+    c.stretchVisible = action(QStringLiteral("StretchImage1"))->isVisible();
+    c.tileVisible = action(QStringLiteral("TileImage1"))->isVisible();
+    c.centerVisible = action(QStringLiteral("CenterImage1"))->isVisible();
+    c.saveAsEnabled = action(QStringLiteral("SaveAs1"))->isEnabled();
+    c.fullScreenVisible = action(QStringLiteral("FullScreen1"))->isVisible();
+    return c;
+}
+
+bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    const KeyCommand command = dispatchKey(key, modifiers, keyContext());
+    if (command == KeyCommand::None)
+        return false;
+    runKeyCommand(command);
+    return true;
+}
+
+void TMainForm::runKeyCommand(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::None: break;
+    case KeyCommand::CopyListBoxFiles: LCopyClick(); break;
+    case KeyCommand::MoveListBoxFiles: LMoveClick(); break;
+    case KeyCommand::ConvertListBoxImages: LConvertClick(); break;
+    case KeyCommand::DeleteSelected: Delete1Click(); break;
+    case KeyCommand::DeleteSelectedForGood: notYetAvailable("DeleteForGood"); break;
+    case KeyCommand::DeleteListBoxFiles: LDeleteClick(); break;
+    case KeyCommand::ClearListBox: SpeedButton12Click(); break;
+    case KeyCommand::TogglePlayerWindow: notYetAvailable("TogglePlayer"); break;
+    case KeyCommand::PlayPause: notYetAvailable("PlayPause"); break;
+    case KeyCommand::PreviousMediaFile: notYetAvailable("PreviousMediaFile"); break;
+    case KeyCommand::NextMediaFile: notYetAvailable("NextMediaFile"); break;
+    case KeyCommand::PreviousImage: PrevImage1Click(); break;
+    case KeyCommand::NextImage: Nextimage1Click(); break;
+    case KeyCommand::ReloadImage: Reload1Click(); break;
+    case KeyCommand::ZoomIn: ZoomIn1Click(); break;
+    case KeyCommand::ZoomOut: ZoomOut1Click(); break;
+    case KeyCommand::IncreaseBrightness: IncreaseBrightness1Click(); break;
+    case KeyCommand::ReduceBrightness: ReduceBrightness1Click(); break;
+    case KeyCommand::Stretch: StretchImage1Click(); break;
+    case KeyCommand::Tile: TileImage1Click(); break;
+    case KeyCommand::Center: CenterImage1Click(); break;
+    case KeyCommand::SaveAs: SaveAs1Click(); break;
+    case KeyCommand::FullScreen: FullScreen1Click(); break;
+    }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        // Only keys meant for this window, once (the event also travels up
+        // the parent chain when the focused control ignores it).
+        QWidget *focus = QApplication::focusWidget();
+        if (w->window() == this && (w == focus || (!focus && w == this))) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            bool handled = false;
+            runGuarded([&] { handled = FormKeyDown(ke->key(), ke->modifiers()); });
+            if (handled)
+                return true;
+        }
+    } else if (event->type() == QEvent::StatusTip) {
+        auto *tip = static_cast<QStatusTipEvent *>(event);
+        if (watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            QWidget *owner = w->window();
+            if (owner == this || owner->parentWidget() == this || qobject_cast<QMenu *>(owner)) {
+                ShowHintInStatusBar(tip->tip());
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace corvina

@@ -1,0 +1,52 @@
+#include "cvnview/shell/Startup.h"
+
+#include "common/Application.h"
+#include "common/Dialogs.h"
+#include "common/Registry.h"
+#include "common/Settings.h"
+#include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/OptForm.h"
+#include "cvnview/viewer/Player.h"
+
+#include <QGuiApplication>
+
+namespace corvina {
+
+namespace {
+
+void tellAboutDamagedHive(const QString &hive, const QString &keptAs)
+{
+    Dialogs::warning(QObject::tr("The settings file %1 was damaged and could not be read completely.\n"
+                                 "What could be read was kept; the damaged file was saved as %2.")
+                         .arg(hive, keptAs));
+}
+
+} // namespace
+
+Startup::Startup(const QStringList &arguments)
+{
+    QGuiApplication::setApplicationDisplayName(QLatin1String(BusyTitle));
+    Dialogs::setApplicationTitle(QLatin1String(Title));
+    setHiveDamageHandler(&tellAboutDamagedHive);
+
+    m_main = std::make_unique<TMainForm>(arguments);
+    Dialogs::setDefaultParent(m_main.get());
+
+    auto *player = new TPlayer(m_main.get());
+    m_main->setPlayer(player);
+    Dialogs::setModalHooks([player] { player->PlayerNotOnTop(); }, [player] { player->PlayerOnTop(); });
+
+    // The bookmark list and the numbered entries of the Bookmark menu.
+    runGuarded([this] {
+        m_main->bookmarks() = LoadBookmarks();
+        m_main->rebuildBookmarkMenu();
+    });
+
+    new TOptForm(m_main.get(), 0);
+
+    QGuiApplication::setApplicationDisplayName(QLatin1String(Title));
+}
+
+Startup::~Startup() = default;
+
+} // namespace corvina
