@@ -4,7 +4,6 @@
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/view/TEffectForm.h"
 
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -100,47 +99,37 @@ ImageViewGeometry& TPMultiImage::geo() const {
 
 // ---- loading ---------------------------------------------------------------
 
-// The one place that reads files, so the decoder can be swapped.
+// The one place that reads files.
 TPMultiImage::Decoded TPMultiImage::decode(const QString& path, bool fullSize) {
   Decoded out;
-  auto progress = [this](int percent) {
+  const ImageInfo info = queryImageInfo(path);
+  if (!info.ok) {
+    out.error = info.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(path) : info.error;
+    return out;
+  }
+  const QSize headerSize(info.width, info.height);
+  LoadOptions options;
+  const bool icon = info.formatName == u"ICO" || info.formatName == u"CUR";
+  options.pageOrFrame = icon ? -1 : 0;
+  if (!fullSize) options.targetSize = reducedDecodeSize(headerSize);
+  options.progress = [this](int percent) {
     bool cancel = false;
     emit OnProgress(percent, cancel);
     return !cancel;
   };
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (!reader.canRead()) {
-    out.error = QStringLiteral("Cannot read %1: %2").arg(path, reader.errorString());
+  LoadResult loaded = loadImage(path, options);
+  out.cancelled = loaded.cancelled;
+  if (!loaded.ok()) {
+    if (!out.cancelled)
+      out.error = loaded.error.isEmpty() ? QStringLiteral("Cannot read %1").arg(path) : loaded.error;
     return out;
   }
-  if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels) {
-    out.error = QString::fromLatin1(kPixelLimitMessage).arg(size.width()).arg(size.height());
-    return out;
-  }
-  if (!progress(0)) {
-    out.cancelled = true;
-    return out;
-  }
-  if (size.isValid()) {
-    const qint64 megabytes = qint64(size.width()) * size.height() * 4 / (1024 * 1024) + 1;
-    if (megabytes > QImageReader::allocationLimit())
-      QImageReader::setAllocationLimit(int(std::min<qint64>(megabytes, INT_MAX)));
-    const QSize reduced = fullSize ? QSize() : reducedDecodeSize(size);
-    if (reduced.isValid()) reader.setScaledSize(reduced);
-  }
-  QImage image = reader.read();
-  if (image.isNull()) {
-    out.error = QStringLiteral("Cannot read %1: %2").arg(path, reader.errorString());
-    return out;
-  }
-  if (!progress(100)) {
-    out.cancelled = true;
-    return out;
-  }
-  out.image = std::move(image);
-  out.fullSize = size.isValid() ? size : out.image.size();
+  out.image = std::move(loaded.image);
+  // Only a decode asked to be smaller stands for the header's size; the
+  // decoder's own size wins otherwise (an icon's best entry, say).
+  const bool smaller = options.targetSize.isValid() && out.image.width() < headerSize.width() &&
+                       out.image.height() < headerSize.height();
+  out.fullSize = smaller ? headerSize : out.image.size();
   return out;
 }
 
