@@ -567,6 +567,7 @@ bool TPMultiImage::cacheValid() const {
 // shown smaller than held and the copy costs at most half the picture.
 void TPMultiImage::requestCache() {
   if (m_picture.isNull() || cacheValid()) return;
+  m_cache = QImage();  // a copy for another zoom is only dead weight now
   const QSize target = cacheTarget();
   if (target.width() >= m_picture.width() && target.height() >= m_picture.height()) return;
   const qint64 bytes = qint64(target.width()) * target.height() * 4;
