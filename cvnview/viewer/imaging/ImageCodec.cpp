@@ -7,8 +7,10 @@
 #include "cvnview/viewer/imaging/JpegCodec.h"
 #include "cvnview/viewer/imaging/MagickCodec.h"
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
+#include "cvnview/viewer/imaging/PcxReader.h"
 #include "cvnview/viewer/imaging/PcxWriter.h"
 #include "cvnview/viewer/imaging/PngWriter.h"
+#include "cvnview/viewer/imaging/TgaReader.h"
 #include "cvnview/viewer/imaging/TgaWriter.h"
 #include "cvnview/viewer/imaging/TiffWriter.h"
 
@@ -17,6 +19,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+
+#include <cstring>
 
 namespace corvina {
 
@@ -109,6 +113,30 @@ const char* magickName(Format f) {
   }
 }
 
+bool pngHasTransparentColor(const uchar* d, qint64 n) {
+  qint64 pos = 8;
+  while (pos + 8 <= n) {
+    const quint32 len = (quint32(d[pos]) << 24) | (quint32(d[pos + 1]) << 16) |
+                        (quint32(d[pos + 2]) << 8) | quint32(d[pos + 3]);
+    if (std::memcmp(d + pos + 4, "tRNS", 4) == 0) return true;
+    if (std::memcmp(d + pos + 4, "IDAT", 4) == 0) return false;
+    pos += 12 + qint64(len);
+  }
+  return false;
+}
+
+// Every pixel of a palette picture must name an entry of its palette.
+bool paletteIndexesValid(const QImage& image) {
+  if (image.format() != QImage::Format_Indexed8 || image.colorCount() >= 256) return true;
+  const int n = image.colorCount();
+  for (int y = 0; y < image.height(); ++y) {
+    const uchar* line = image.constScanLine(y);
+    for (int x = 0; x < image.width(); ++x)
+      if (line[x] >= n) return false;
+  }
+  return true;
+}
+
 enum class Target { None, Bmp, Jpg, Gif, Png, Pcx, Tif, Tga };
 
 Target targetOf(const QString& format) {
@@ -177,31 +205,60 @@ LoadResult loadImage(const QString& path, const LoadOptions& options) {
       decoded = JpegCodec::read(data, length, options);
       break;
     case Format::Png:
-      decoded = readWithQt(bytes, "png", result.formatName, 0, false);
+      // Qt drops the transparent colour of 16-bit grey and RGB files.
+      if (header.info.bitsPerPixel >= 16 && pngHasTransparentColor(data, length))
+        decoded = MagickCodec::read(data, length, "PNG", 0);
+      else
+        decoded = readWithQt(bytes, "png", result.formatName, 0, false);
       break;
     case Format::Gif:
       decoded = readWithQt(bytes, "gif", result.formatName, std::max(frame, 0), true);
       break;
-    case Format::Bmp:
-    case Format::Tiff:
+    case Format::Bmp: {
+      const QString bad = ImageHeaderReader::checkBmpData(data, length);
+      if (!bad.isEmpty()) {
+        decoded.error = bad;
+        break;
+      }
+      // Qt widens 5-bit fields by shifting only; ImageMagick scales them.
+      if (header.info.bitsPerPixel == 16)
+        decoded = MagickCodec::read(data, length, "BMP", 0);
+      if (decoded.image.isNull()) decoded = readWithQt(bytes, "bmp", result.formatName, 0, false);
+      // Qt refuses some valid variants (OS/2 bitmaps, odd bit fields).
+      if (decoded.image.isNull()) {
+        LoadResult second = MagickCodec::read(data, length, "BMP", 0);
+        if (!second.image.isNull()) decoded = second;
+      }
+      break;
+    }
+    case Format::Tiff: {
+      decoded = readWithQt(bytes, "tiff", result.formatName, std::max(frame, 0), false);
+      if (decoded.image.isNull()) {
+        LoadResult second = MagickCodec::read(data, length, "TIFF", std::max(frame, 0));
+        if (!second.image.isNull()) decoded = second;
+      }
+      break;
+    }
     case Format::Ico:
     case Format::Cur: {
-      const bool icon = header.format == Format::Ico || header.format == Format::Cur;
-      const int index = frame >= 0 ? frame : (icon ? header.bestEntry : 0);
-      const char* qtFormat = header.format == Format::Bmp ? "bmp"
-                             : header.format == Format::Tiff ? "tiff"
-                                                             : (header.format == Format::Ico ? "ico" : "cur");
-      decoded = readWithQt(bytes, qtFormat, result.formatName, index, false);
-      // Qt refuses some valid variants (OS/2 bitmaps, 16-bit fields,
-      // unusual TIFF layouts); ImageMagick reads most of them.
+      // ImageMagick applies the AND mask of 24-bit entries and the alpha of
+      // 32-bit ones as drawn; Qt's reader does neither fully.
+      const int index = frame >= 0 ? frame : header.bestEntry;
+      const char* magick = header.format == Format::Ico ? "ICO" : "CUR";
+      decoded = MagickCodec::read(data, length, magick, index);
       if (decoded.image.isNull()) {
-        LoadResult second = MagickCodec::read(data, length, magickName(header.format), index);
+        LoadResult second = readWithQt(bytes, header.format == Format::Ico ? "ico" : "cur",
+                                       result.formatName, index, false);
         if (!second.image.isNull()) decoded = second;
       }
       break;
     }
     case Format::Tga:
+      decoded = TgaReader::read(data, length);
+      break;
     case Format::Pcx:
+      decoded = PcxReader::read(data, length);
+      break;
     case Format::Pcd:
     case Format::Wmf:
       decoded = MagickCodec::read(data, length, magickName(header.format), std::max(frame, 0));
@@ -218,8 +275,13 @@ LoadResult loadImage(const QString& path, const LoadOptions& options) {
                                            : decoded.error;
     return result;
   }
-  // Detach from the mapping before the file closes.
   result.image = normalize(decoded.image);
+  if (!paletteIndexesValid(result.image)) {
+    result.image = QImage();
+    result.error = QStringLiteral("%1: colour index outside the palette").arg(result.formatName);
+    return result;
+  }
+  // Detach from the mapping before the file closes.
   if (result.image.constBits() == reinterpret_cast<const uchar*>(bytes.constData()))
     result.image = result.image.copy();
   if (result.image.isNull()) {

@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/ImageHeaderReader.h"
 
+#include "cvnview/viewer/imaging/MagickCodec.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -45,7 +47,8 @@ bool parseBmp(const uchar* d, qint64 n, Header& h) {
     i.height = le16(d + 20);
     if (le16(d + 22) != 1) return fail(h, QStringLiteral("Not a valid BMP file: bad plane count"));
     bits = le16(d + 24);
-  } else if (hs >= 16 && hs <= 124 && n >= 14 + 16) {
+  } else if ((hs == 16 || hs == 40 || hs == 52 || hs == 56 || hs == 64 || hs == 108 ||
+              hs == 124) && n >= 14 + 16) {
     const qint32 w = qint32(le32(d + 18)), ht = qint32(le32(d + 22));
     i.width = w;
     i.height = ht == INT_MIN ? 0 : std::abs(ht);
@@ -53,6 +56,14 @@ bool parseBmp(const uchar* d, qint64 n, Header& h) {
     bits = le16(d + 28);
     if (hs >= 20 && n >= 14 + 20) compression = le32(d + 30);
     if (hs >= 36 && n >= 14 + 36) used = le32(d + 46);
+    if (hs >= 40 && n >= 14 + 40) {
+      // Densities beyond 1,000,000 pixels per metre (25,400 dpi) mark a
+      // damaged header.
+      if (le32(d + 38) > 1000000u || le32(d + 42) > 1000000u)
+        return fail(h, QStringLiteral("Not a valid BMP file: bad resolution"));
+    }
+    if (ht < 0 && (compression == 1 || compression == 2))
+      return fail(h, QStringLiteral("Not a valid BMP file: RLE picture stored top-down"));
     if (hs == 64 || hs == 16) {  // OS/2 2.x: 3 and 4 mean Huffman and RLE24
       if (compression == 3) compression = 100;
       else if (compression == 4) compression = 101;
@@ -71,6 +82,11 @@ bool parseBmp(const uchar* d, qint64 n, Header& h) {
   if ((compression == 1 && bits != 8) || (compression == 2 && bits != 4))
     return fail(h, QStringLiteral("Not a valid BMP file: %1 with %2 bits per pixel")
                        .arg(i.compression).arg(bits));
+  if (bits <= 8 && used > (1u << bits))
+    return fail(h, QStringLiteral("Not a valid BMP file: %1 palette entries").arg(used));
+  const quint32 fileSize = le32(d + 2);
+  if (fileSize > quint64(n) && n >= 1024)  // headers read alone are shorter
+    return fail(h, QStringLiteral("Not a valid BMP file: size field larger than the file"));
   i.bitsPerPixel = bits;
   i.colors = (bits <= 8) ? (used > 0 && used < (1u << bits) ? used : (1u << bits)) : colorsForBits(bits);
   return finish(h);
@@ -304,7 +320,7 @@ bool parseIco(const uchar* d, qint64 n, Header& h, bool cursor) {
     int w = e[0] ? e[0] : 256, hgt = e[1] ? e[1] : 256;
     int bits = cursor ? 0 : le16(e + 6);
     const quint32 size = le32(e + 8), offset = le32(e + 12);
-    if (offset >= n || size < 16 || qint64(offset) + 16 > n) continue;
+    if (offset >= n || qint64(offset) + 16 > n) continue;
     const uchar* img = d + offset;
     if (std::memcmp(img, "\x89PNG", 4) == 0 && qint64(offset) + 33 <= n) {
       w = int(be32(img + 16));
@@ -312,7 +328,19 @@ bool parseIco(const uchar* d, qint64 n, Header& h, bool cursor) {
       const int type = img[25];
       bits = img[24] * (type == 6 ? 4 : type == 2 ? 3 : type == 4 ? 2 : 1);
     } else if (le32(img) == 40 && qint64(offset) + 40 <= n) {
+      // The entry's own header rules; a width that disagrees with the
+      // directory marks a damaged or hostile entry.
+      const qint32 bw = qint32(le32(img + 4)), bh = qint32(le32(img + 8));
+      if (bw != w || bh <= 0 || bh / 2 > 1024) continue;
+      hgt = bh / 2;
       bits = le16(img + 14);
+      if (!cursor) {
+        const qint64 stride = ((qint64(bw) * bits + 31) / 32) * 4;
+        const qint64 maskStride = ((qint64(bw) + 31) / 32) * 4;
+        const qint64 colors = bits <= 8 ? (le32(img + 32) ? le32(img + 32) : (1 << bits)) : 0;
+        const qint64 needed = 40 + colors * 4 + (stride + (bits == 32 ? 0 : maskStride)) * hgt;
+        if (size < needed && le32(img + 16) == 0) continue;  // data size disagrees
+      }
     }
     const qint64 area = qint64(w) * hgt;
     if (area > bestArea || (area == bestArea && bits > i.bitsPerPixel)) {
@@ -340,23 +368,14 @@ bool parseWmf(const uchar* d, qint64 n, Header& h) {
     const int inch = le16(d + 14);
     if (inch <= 0) return fail(h, QStringLiteral("Not a valid WMF file: no units per inch"));
     // Drawn at 72 dots per inch, as the renderer does.
-    i.width = int((std::abs(right - left) * 72 + inch / 2) / inch);
-    i.height = int((std::abs(bottom - top) * 72 + inch / 2) / inch);
+    i.width = int((std::abs(right - left) * 72 + inch - 1) / inch);
+    i.height = int((std::abs(bottom - top) * 72 + inch - 1) / inch);
   } else {
-    // No placeable header: the window extent record gives the size in
-    // logical units, taken as twips.
-    qint64 pos = 18;
-    while (pos + 6 <= n) {
-      const quint32 size = le32(d + pos);
-      const int func = le16(d + pos + 4);
-      if (size < 3) break;
-      if (func == 0x020C && pos + 10 <= n) {
-        i.height = (std::abs(qint16(le16(d + pos + 6))) * 72 + 720) / 1440;
-        i.width = (std::abs(qint16(le16(d + pos + 8))) * 72 + 720) / 1440;
-        break;
-      }
-      pos += qint64(size) * 2;
-    }
+    // No placeable header: the size comes from the records' bounding
+    // box, which only the renderer's scan knows (rare files, slower).
+    const QSize size = MagickCodec::ping(d, n, "WMF");
+    i.width = size.width();
+    i.height = size.height();
   }
   i.bitsPerPixel = 24;
   i.colors = qint64(1) << 24;
@@ -378,6 +397,67 @@ bool parsePcd(const uchar* d, qint64 n, Header& h) {
 }
 
 }  // namespace
+
+QString ImageHeaderReader::checkBmpData(const uchar* d, qint64 n) {
+  if (n < 26) return QStringLiteral("BMP: truncated header");
+  const quint32 hs = le32(d + 14);
+  if (hs < 40 || n < 14 + 40) return {};
+  const quint32 offset = le32(d + 10);
+  const qint32 w = qint32(le32(d + 18)), ht = qint32(le32(d + 22));
+  const int bits = le16(d + 28);
+  const quint32 compression = le32(d + 30);
+  const qint64 height = std::abs(qint64(ht));
+  if (offset >= n) return QStringLiteral("BMP: no pixel data");
+  if (compression == 0) {
+    const qint64 stride = ((qint64(w) * bits + 31) / 32) * 4;
+    if (le32(d + 34) > quint64(n)) return QStringLiteral("BMP: image size field larger than the file");
+    if (offset + stride * height > n) return QStringLiteral("BMP: truncated pixel data");
+    return {};
+  }
+  if (compression == 3 && (bits == 16 || bits == 32)) {
+    const qint64 at = hs >= 52 ? 14 + 40 : 14 + hs;
+    if (at + 12 > n) return QStringLiteral("BMP: truncated bit fields");
+    const quint32 r = le32(d + at), g = le32(d + at + 4), b = le32(d + at + 8);
+    if (!r || !g || !b || (r & g) || (r & b) || (g & b))
+      return QStringLiteral("BMP: bad bit field masks");
+    if (bits == 16 && ((r | g | b) >> 16)) return QStringLiteral("BMP: bad bit field masks");
+    return {};
+  }
+  if (compression == 1 || compression == 2) {
+    // Walk the runs; any that leaves the picture makes the file bad.
+    const bool four = compression == 2;
+    qint64 p = offset, x = 0, y = 0;
+    while (p + 2 <= n) {
+      const int count = d[p], code = d[p + 1];
+      p += 2;
+      if (count > 0) {
+        x += count;
+        if (x > w) return QStringLiteral("BMP: RLE run past the end of a line");
+      } else if (code == 0) {
+        x = 0;
+        if (++y > height) return QStringLiteral("BMP: RLE data past the last line");
+      } else if (code == 1) {
+        return {};
+      } else if (code == 2) {
+        if (p + 2 > n) break;
+        x += d[p];
+        y += d[p + 1];
+        p += 2;
+        if (x > w || y > height) return QStringLiteral("BMP: RLE delta outside the picture");
+      } else {
+        x += code;
+        if (x > w) return QStringLiteral("BMP: RLE run past the end of a line");
+        const qint64 bytes = four ? (code + 1) / 2 : code;
+        p += bytes + (bytes & 1);
+      }
+      if (y >= height && !(count == 0 && code == 0)) {
+        if (count > 0 || code > 2) return QStringLiteral("BMP: RLE data past the last line");
+      }
+    }
+    return {};  // a missing end marker only truncates the picture
+  }
+  return {};
+}
 
 ImageHeaderReader::Format ImageHeaderReader::detect(const uchar* d, qint64 n, const QString& suffix) {
   if (n >= 2 && d[0] == 'B' && d[1] == 'M') return Bmp;

@@ -22,6 +22,10 @@ class ImageHeaderReader {
   static Header parse(const uchar* data, qint64 size, const QString& suffix);
   static Format detect(const uchar* data, qint64 size, const QString& suffix);
   static QString formatName(Format format);
+  // Checks a BMP's pixel data against its header before decoding: the
+  // data is present, RLE runs stay inside the picture, bit fields are
+  // sane. Empty when good, else the reason.
+  static QString checkBmpData(const uchar* data, qint64 size);
 };
 
 }  // namespace corvina

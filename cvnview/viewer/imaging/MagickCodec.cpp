@@ -22,6 +22,25 @@ void MagickCodec::initialize() {
   });
 }
 
+QSize MagickCodec::ping(const uchar* data, qint64 size, const char* magick) {
+  initialize();
+  Magick::Image image;
+  try {
+    image.quiet(true);
+    image.magick(magick);
+    image.ping(Magick::Blob(data, size_t(size)));
+  } catch (const Magick::Error&) {
+    // Metafiles report missing fonts as errors; the size is still known.
+  } catch (const std::exception&) {
+    return {};
+  }
+  try {
+    return QSize(int(image.columns()), int(image.rows()));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 LoadResult MagickCodec::read(const uchar* data, qint64 size, const char* magick, int frame) {
   initialize();
   LoadResult result;
@@ -30,8 +49,18 @@ LoadResult MagickCodec::read(const uchar* data, qint64 size, const char* magick,
   try {
     image.quiet(true);
     image.magick(magick);
-    if (frame > 0) image.subRange(1), image.subImage(size_t(frame));
-    image.read(Magick::Blob(data, size_t(size)));
+    if (frame > 0) {
+      // Scene selection is ignored by some readers (ICO): read all, pick one.
+      std::vector<Magick::Image> frames;
+      Magick::readImages(&frames, Magick::Blob(data, size_t(size)));
+      if (size_t(frame) >= frames.size()) {
+        result.error = QStringLiteral("%1: no image %2 in the file").arg(QString::fromLatin1(magick)).arg(frame);
+        return result;
+      }
+      image = frames[size_t(frame)];
+    } else {
+      image.read(Magick::Blob(data, size_t(size)));
+    }
   } catch (const Magick::Error& e) {
     // The metafile renderer reports missing fonts as errors after drawing
     // everything else; the picture is still good.
@@ -46,6 +75,13 @@ LoadResult MagickCodec::read(const uchar* data, qint64 size, const char* magick,
     return result;
   }
   try {
+    // Photo CD arrives as PhotoYCC, some TIFFs as CMYK: pixels must be sRGB.
+    // Gamma tags are not applied (a linear grey file keeps its values), as
+    // the other readers do.
+    const Magick::ColorspaceType space = image.colorSpace();
+    if (space == Magick::CMYKColorspace || space == Magick::YCCColorspace ||
+        space == Magick::YCbCrColorspace || space == Magick::YUVColorspace)
+      image.colorSpace(Magick::sRGBColorspace);
     const int w = int(image.columns()), h = int(image.rows());
     if (w <= 0 || h <= 0) {
       result.error = QStringLiteral("%1: no image in the file").arg(QString::fromLatin1(magick));

@@ -15,8 +15,10 @@ set(CVN_IMAGING_SOURCES
   imaging/MagickCodec.h imaging/MagickCodec.cpp
   imaging/BmpWriter.h imaging/BmpWriter.cpp
   imaging/GifWriter.h imaging/GifWriter.cpp
+  imaging/PcxReader.h imaging/PcxReader.cpp
   imaging/PcxWriter.h imaging/PcxWriter.cpp
   imaging/PngWriter.h imaging/PngWriter.cpp
+  imaging/TgaReader.h imaging/TgaReader.cpp
   imaging/TgaWriter.h imaging/TgaWriter.cpp
   imaging/TiffWriter.h imaging/TiffWriter.cpp
 )
