@@ -172,10 +172,7 @@ bool TPMultiImage::ensureFullPicture() {
     if (!d.cancelled) emit OnIlibError(d.error);
     return false;
   }
-  m_picture = d.image;
-  m_reduced = false;
-  m_cache = QImage();
-  update();
+  adoptRedecode(d);
   return true;
 }
 
@@ -192,9 +189,20 @@ void TPMultiImage::ensureResolution() {
     if (!d.cancelled) emit OnIlibError(d.error);
     return;
   }
+  adoptRedecode(d);
+}
+
+// A finer decode of the file shown. Normally the same picture; if the file
+// changed meanwhile, its new size takes over.
+void TPMultiImage::adoptRedecode(const Decoded& d) {
   m_picture = d.image;
   m_reduced = d.image.size() != d.fullSize;
   m_cache = QImage();
+  if (d.fullSize != m_fullSize) {
+    m_fullSize = d.fullSize;
+    geo().setPictureSize(m_fullSize);
+    geometryChanged();
+  }
   update();
 }
 
@@ -381,8 +389,8 @@ void TPMultiImage::onScrollBar() {
   if (m_syncingBars) return;
   const QPoint before = geo().pictureRect().topLeft().toPoint();
   QPoint value = geo().scrollValue();
-  if (m_hbar->isVisible()) value.setX(m_hbar->value());
-  if (m_vbar->isVisible()) value.setY(m_vbar->value());
+  if (geo().horizontalBar()) value.setX(m_hbar->value());
+  if (geo().verticalBar()) value.setY(m_vbar->value());
   geo().setScrollValue(value);
   const QPoint delta = geo().pictureRect().topLeft().toPoint() - before;
   if (delta.isNull()) return;
@@ -471,7 +479,7 @@ void TPMultiImage::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TPMultiImage::wheelEvent(QWheelEvent* event) {
-  QScrollBar* bar = m_vbar->isVisible() ? m_vbar : (m_hbar->isVisible() ? m_hbar : nullptr);
+  QScrollBar* bar = geo().verticalBar() ? m_vbar : (geo().horizontalBar() ? m_hbar : nullptr);
   if (!bar) {
     QWidget::wheelEvent(event);
     return;
@@ -652,7 +660,7 @@ void TPMultiImage::paintContents(QPainter& painter, const QRect& exposed) {
 
 void TPMultiImage::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (m_hbar->isVisible() && m_vbar->isVisible())
+  if (geo().horizontalBar() && geo().verticalBar())
     painter.fillRect(QRect(m_vbar->x(), m_hbar->y(), m_vbar->width(), m_hbar->height()),
                      palette().color(QPalette::Window));
   const QRegion region = event->region() & viewportRect();

@@ -174,6 +174,7 @@ class TPMultiImage : public QWidget {
   QSize reducedDecodeSize(QSize fullSize) const;
   bool ensureFullPicture();
   void ensureResolution();
+  void adoptRedecode(const Decoded& d);
   void install(const QImage& image, QSize fullSize, bool reduced, bool animate);
   void replaceInPlace(const QImage& image);
   void geometryChanged();

@@ -4,6 +4,7 @@
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -253,6 +254,16 @@ void TestTPMultiImage::scrollBarsAndGrabHand() {
   QCOMPARE(at(view, {5, 5}), kRed);
   QCOMPARE(at(view, {105, 5}), kGreen);
   QCOMPARE(at(view, {5, 105}), kBlue);
+
+  // The scroll bars count display pixels.
+  QScrollBar* hbar = nullptr;
+  for (QScrollBar* bar : view.findChildren<QScrollBar*>())
+    if (bar->orientation() == Qt::Horizontal) hbar = bar;
+  QVERIFY(hbar && !hbar->isHidden());
+  QCOMPARE(hbar->value(), 100);
+  hbar->setValue(200);
+  QCOMPARE(view.scrollOffset(), QPointF(40, 10));
+  QCOMPARE(at(view, {5, 5}), kGreen);
 
   // At the bottom-right corner, zooming out pulls the offsets back so the
   // view still ends at the picture's edge.
