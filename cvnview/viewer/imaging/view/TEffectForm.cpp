@@ -49,6 +49,7 @@ TEffectForm::TEffectForm(const QImage& picture, QWidget* parent)
   previews->addWidget(new QLabel(tr("Preview"), this), 0, 1);
   previews->addWidget(m_before, 1, 0);
   previews->addWidget(m_after, 1, 1);
+  previews->setRowStretch(1, 1);
   auto* amountRow = new QHBoxLayout;
   amountRow->addWidget(m_amountLabel);
   amountRow->addWidget(m_slider, 1);

@@ -5,8 +5,10 @@
 // transition when a new picture appears and works on the picture in memory.
 //
 // Loading is synchronous. While it runs, OnProgress reports the percentage
-// with a cancel flag: a slot connected directly sets it to true to stop the
-// load, which then leaves the previous picture as it was. Failures never
+// with a cancel flag passed by reference: a slot connected directly (the
+// default within the GUI thread; a queued connection cannot carry it) sets
+// it to true to stop the load, which then leaves the previous picture as it
+// was and raises no error. Failures never
 // throw; they raise OnIlibError with the error text and clear the view.
 //
 // Large pictures: in Stretch modes the file is decoded only at the size the
