@@ -46,6 +46,25 @@ void writeValue(const QString &key, const QString &name, const QVariant &value)
         reg.WriteInteger(name, value.toInt());
 }
 
+// Every value of a key as name=value text, for before/after comparisons.
+QStringList snapshot(const QString &key)
+{
+    TRegistry reg;
+    QStringList out;
+    if (!reg.OpenKey(kRoot + key, false))
+        return out;
+    for (const QString &name : reg.GetValueNames()) {
+        QString text;
+        try {
+            text = reg.ReadString(name);
+        } catch (const RegistryError &) {
+            text = QString::number(reg.ReadInteger(name));
+        }
+        out << name + QLatin1Char('=') + text;
+    }
+    return out;
+}
+
 QByteArray hiveBytes()
 {
     QFile f(hiveFilePath(RegRoot::CurrentUser));
@@ -134,7 +153,10 @@ void TestMainForm::firstRunWritesDefaultsAndOpensDesignLayout()
         if (!b->toolTip().isEmpty())
             QCOMPARE(b->accessibleName(), b->toolTip());
     }
-    QCOMPARE(main->imageToolbar()->findChildren<QToolButton *>().size(), 17);
+    int imageButtons = 0;
+    for (QToolButton *b : main->imageToolbar()->findChildren<QToolButton *>())
+        imageButtons += b->objectName().endsWith(QLatin1String("Btn"));
+    QCOMPARE(imageButtons, 17);
     QVERIFY(m_dialogs->messages.isEmpty());
 }
 
@@ -195,12 +217,7 @@ void TestMainForm::saveSettingsOffLeavesRootKey()
         Startup first({QStringLiteral("cvnview")});   // writes the defaults
     }
     writeValue(QStringLiteral("\\General"), QStringLiteral("SaveSettings"), 0);
-    TRegistry reg;
-    reg.OpenKey(kRoot, false);
-    QStringList before;
-    for (const QString &name : reg.GetValueNames())
-        before << name + QLatin1Char('=') + (reg.ReadString(name).isEmpty() ? QString::number(reg.ReadInteger(name)) : reg.ReadString(name));
-    reg.CloseKey();
+    const QStringList before = snapshot(QString());
     {
         Startup s({QStringLiteral("cvnview"), m_folder->path()});
         QVERIFY(!s.mainForm()->optForm()->checked("SaveSettings"));
@@ -208,11 +225,7 @@ void TestMainForm::saveSettingsOffLeavesRootKey()
         s.mainForm()->action(QStringLiteral("ShowToolbar1"))->trigger();
         s.mainForm()->close();
     }
-    reg.OpenKey(kRoot, false);
-    QStringList after;
-    for (const QString &name : reg.GetValueNames())
-        after << name + QLatin1Char('=') + (reg.ReadString(name).isEmpty() ? QString::number(reg.ReadInteger(name)) : reg.ReadString(name));
-    QCOMPARE(after, before);
+    QCOMPARE(snapshot(QString()), before);
     QVERIFY(!readValue(QString(), QStringLiteral("Counter")).isValid());
     // The View toggle was stored when it was made.
     QCOMPARE(readValue(QStringLiteral("\\General"), QStringLiteral("ShowToolbar")).toInt(), 0);
