@@ -461,9 +461,9 @@ QImage hue(const QImage& image, int degrees) {
   for (int i = 0; i < 9; ++i) mi[i] = int(std::lround(m[i] * 1024));
   return mapColors(image, [mi](QRgb p) {
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return qRgb(clamp255((mi[0] * r + mi[1] * g + mi[2] * b) >> 10),
-                clamp255((mi[3] * r + mi[4] * g + mi[5] * b) >> 10),
-                clamp255((mi[6] * r + mi[7] * g + mi[8] * b) >> 10));
+    return qRgb(clamp255((mi[0] * r + mi[1] * g + mi[2] * b + 512) >> 10),
+                clamp255((mi[3] * r + mi[4] * g + mi[5] * b + 512) >> 10),
+                clamp255((mi[6] * r + mi[7] * g + mi[8] * b + 512) >> 10));
   });
 }
 
