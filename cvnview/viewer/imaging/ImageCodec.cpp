@@ -158,6 +158,7 @@ bool isPaletteImage(const QImage& image) {
 }  // namespace
 
 LoadResult loadImage(const QString& path, const LoadOptions& options) {
+  MagickCodec::initialize();  // settles the shared libtiff handlers first
   LoadResult result;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -358,6 +359,7 @@ bool saveImage(const QImage& image, const QString& path, const QString& format,
   }
   if (picture.isNull()) return fail(QStringLiteral("Not enough memory to prepare the picture"));
 
+  MagickCodec::initialize();
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return fail(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));

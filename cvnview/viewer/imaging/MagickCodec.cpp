@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/MagickCodec.h"
 
+#include "cvnview/viewer/imaging/TiffWriter.h"
+
 #include <Magick++.h>
 
 #include <mutex>
@@ -19,6 +21,12 @@ void MagickCodec::initialize() {
     Magick::ResourceLimits::map(MagickCore::MagickSizeType(2048) * 1024 * 1024);
     Magick::ResourceLimits::disk(0);
     Magick::ResourceLimits::thread(1);  // the kit parallelises across files
+    // Load the TIFF coder now, so the libtiff handlers it installs can be
+    // replaced once, before any other thread uses libtiff.
+    MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+    MagickCore::GetMagickInfo("TIFF", exception);
+    MagickCore::DestroyExceptionInfo(exception);
+    TiffWriter::installErrorHandlers();
   });
 }
 

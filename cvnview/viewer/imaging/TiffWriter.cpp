@@ -58,15 +58,14 @@ bool isBlackWhite(const QImage& image) {
 
 }  // namespace
 
+void TiffWriter::installErrorHandlers() {
+  TIFFSetErrorHandlerExt(errorHandler);
+  TIFFSetWarningHandlerExt(warningHandler);
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+}
+
 bool TiffWriter::write(const QImage& source, QIODevice& out, int compression, QString* error) {
-  static const bool handlersSet = [] {
-    TIFFSetErrorHandlerExt(errorHandler);
-    TIFFSetWarningHandlerExt(warningHandler);
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    return true;
-  }();
-  Q_UNUSED(handlersSet);
   lastTiffError.clear();
   QImage image = source;
   if (image.format() == QImage::Format_MonoLSB) image = image.convertToFormat(QImage::Format_Mono);
