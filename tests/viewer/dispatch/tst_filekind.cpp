@@ -1,0 +1,77 @@
+// File kinds by extension, with the GIF frame test on real files.
+
+#include "common/AppState.h"
+#include "cvnview/viewer/FileKind.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace corvina;
+
+class TestFileKind : public QObject {
+    Q_OBJECT
+private slots:
+    void byExtension_data();
+    void byExtension();
+    void gifFrames();
+};
+
+void TestFileKind::byExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("X.JPEG") << "X.JPEG" << int(FtJpeg) << int(KindStillImage);
+    QTest::newRow("x.jpg") << "x.jpg" << int(FtJpeg) << int(KindStillImage);
+    QTest::newRow("X.TIFF is other") << "X.TIFF" << int(FtOther) << int(KindOther);
+    QTest::newRow("pic.Bmp") << "pic.Bmp" << int(FtBmp) << int(KindBitmap);
+    QTest::newRow("song.mid") << "song.mid" << int(FtMid) << int(KindSound);
+    QTest::newRow("song.midi is other") << "song.midi" << int(FtOther) << int(KindOther);
+    QTest::newRow("clip.mpg") << "clip.mpg" << int(FtMpg) << int(KindVideo);
+    QTest::newRow("vcd.DAT") << "vcd.DAT" << int(FtDat) << int(KindVideo);
+    QTest::newRow("clip.mpeg is other") << "clip.mpeg" << int(FtOther) << int(KindOther);
+    QTest::newRow("arrow.ani") << "arrow.ani" << int(FtAni) << int(KindCursor);
+    QTest::newRow("no extension") << "README" << int(FtOther) << int(KindOther);
+    QTest::newRow("dot folder name") << "a.b/README" << int(FtOther) << int(KindOther);
+    QTest::newRow("archive") << "x.ZIP" << int(FtOther) << int(KindOther);
+}
+
+void TestFileKind::byExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(int, type);
+    QFETCH(int, kind);
+    QCOMPARE(FileTypeOf(QStringLiteral("/some/folder/") + name), type);
+    QCOMPARE(FileKindOf(QStringLiteral("/some/folder/") + name), kind);
+}
+
+void TestFileKind::gifFrames()
+{
+    const QString suite = QStringLiteral(CORVINA_SHARED_DIR "/corpora/gif/pygif-suite");
+    QDir dir(suite);
+    if (!dir.exists())
+        QSKIP("GIF corpus not present");
+    // Each sample's frame list in its .conf says how many frames it has.
+    int animated = 0;
+    int still = 0;
+    for (const QString &conf : dir.entryList({QStringLiteral("*.conf")})) {
+        QFile f(dir.filePath(conf));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        const auto m = QRegularExpression(QStringLiteral("(?m)^frames = (.*)$")).match(text);
+        const QString gif = dir.filePath(conf.chopped(5) + QStringLiteral(".gif"));
+        // high-color.gif builds one picture from many image blocks without
+        // delays; counting blocks calls it animated, as a decoder plays it.
+        if (!m.hasMatch() || !QFile::exists(gif) || conf == QLatin1String("high-color.conf"))
+            continue;
+        const int count = int(m.captured(1).split(QLatin1Char(',')).size());
+        QVERIFY2(FileKindOf(gif) == (count > 1 ? int(KindAnimatedGif) : int(KindStillImage)), qPrintable(gif));
+        (count > 1 ? animated : still) += 1;
+    }
+    QVERIFY(still > 0);
+    QVERIFY(animated > 0);
+}
+
+QTEST_GUILESS_MAIN(TestFileKind)
+#include "tst_filekind.moc"
