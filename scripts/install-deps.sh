@@ -23,6 +23,8 @@ PACKAGES=(
   dbus-x11 libglib2.0-bin
   # tests and benchmarks
   libbenchmark-dev xvfb xauth
+  # side-by-side conversion benchmark (bench/imaging/convert_bench.sh)
+  graphicsmagick libvips-tools
 )
 
 missing=()
