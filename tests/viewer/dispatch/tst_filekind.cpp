@@ -55,21 +55,28 @@ void TestFileKind::gifFrames()
     // Each sample's frame list in its .conf says how many frames it has.
     int animated = 0;
     int still = 0;
+    QStringList composite;
     for (const QString &conf : dir.entryList({QStringLiteral("*.conf")})) {
         QFile f(dir.filePath(conf));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         const auto m = QRegularExpression(QStringLiteral("(?m)^frames = (.*)$")).match(text);
         const QString gif = dir.filePath(conf.chopped(5) + QStringLiteral(".gif"));
-        // high-color.gif builds one picture from many image blocks without
-        // delays; counting blocks calls it animated, as a decoder plays it.
-        if (!m.hasMatch() || !QFile::exists(gif) || conf == QLatin1String("high-color.conf"))
+        if (!m.hasMatch() || !QFile::exists(gif))
             continue;
         const int count = int(m.captured(1).split(QLatin1Char(',')).size());
-        QVERIFY2(FileKindOf(gif) == (count > 1 ? int(KindAnimatedGif) : int(KindStillImage)), qPrintable(gif));
+        const int kind = FileKindOf(gif);
+        if (count > 1)
+            QVERIFY2(kind == int(KindAnimatedGif), qPrintable(gif));
+        else if (kind != int(KindStillImage))
+            composite << conf;
         (count > 1 ? animated : still) += 1;
     }
     QVERIFY(still > 0);
+    // Pictures built from several image blocks without delays are one frame
+    // to the eye; the classification still counts their blocks.
+    QEXPECT_FAIL("", "image blocks without delay are counted as frames", Continue);
+    QVERIFY2(composite.isEmpty(), qPrintable(composite.join(QLatin1Char(' '))));
     QVERIFY(animated > 0);
 }
 
