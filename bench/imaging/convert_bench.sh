@@ -18,13 +18,14 @@ for i in $(seq 1 "$count"); do
     -quality 92 "$work/src/p$i.jpg"
 done
 
+# Wall time, and CPU time (user + system) which other load on the machine
+# disturbs less.
 run() {  # name, command...
   local name=$1; shift
-  local start end
-  start=$(date +%s.%N)
-  "$@" > /dev/null
-  end=$(date +%s.%N)
-  printf '%-28s %8.2f s\n' "$name" "$(echo "$end - $start" | bc)"
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time "$@" > /dev/null 2>&1; } 2>&1 )
+  read -r real user sys <<< "$t"
+  printf '%-26s %8.2f s wall %8.2f s cpu\n' "$name" "$real" "$(echo "$user + $sys" | bc)"
 }
 size() { du -cb "$1"/* | tail -1 | cut -f1; }
 
@@ -34,7 +35,8 @@ for fmt in png jpg; do
   run "cvnview --convert" "$cli" --convert --to "$fmt" --quality 80 --target "$work/cvn-$fmt" "$work"/src/*.jpg
   if command -v gm > /dev/null; then
     if [ "$fmt" = jpg ]; then q=(-quality 80); else q=(); fi
-    run "gm mogrify" gm mogrify -format "$fmt" "${q[@]}" -output-directory "$work/gm-$fmt" "$work"/src/*.jpg
+    # GraphicsMagick puts relative names under -output-directory.
+    run "gm mogrify" bash -c "cd \"$work/src\" && gm mogrify -format $fmt ${q[*]} -output-directory \"$work/gm-$fmt\" *.jpg"
   fi
   if [ "$fmt" = jpg ]; then q=(-quality 80); else q=(); fi
   run "mogrify (ImageMagick)" mogrify -format "$fmt" "${q[@]}" -path "$work/im-$fmt" "$work"/src/*.jpg

@@ -49,7 +49,44 @@ struct Plan {
   bool pack = false;     // one palette index per byte, packed by libpng
   std::vector<png_color> palette;
   std::vector<png_byte> trans;
+  int strategy = Z_FILTERED;
 };
+
+// Deflate's run-length strategy on filtered rows packs photographs as
+// tightly as its full match search at a third of the time, but loses badly
+// on drawings. Trial-compress a sample of rows both ways and choose.
+int chooseStrategy(const QImage& image, bool rgb) {
+  if (!rgb || image.height() < 64 || image.width() < 64) return Z_FILTERED;
+  const int bpp = 4;
+  QByteArray sample;
+  const int bands = 16;
+  for (int b = 0; b < bands; ++b) {
+    const int y0 = int(qint64(image.height() - 4) * b / bands);
+    for (int y = y0; y < y0 + 4; ++y) {
+      const uchar* line = image.constScanLine(y);
+      const int n = image.width() * bpp;
+      const qsizetype at = sample.size();
+      sample.resize(at + n);
+      uchar* out = reinterpret_cast<uchar*>(sample.data()) + at;
+      for (int i = 0; i < n; ++i) out[i] = uchar(line[i] - (i >= bpp ? line[i - bpp] : 0));  // Sub filter
+    }
+  }
+  auto packed = [&sample](int strategy) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15, 9, strategy) != Z_OK) return uLong(0);
+    std::vector<uchar> out(deflateBound(&z, uLong(sample.size())));
+    z.next_in = reinterpret_cast<Bytef*>(sample.data());
+    z.avail_in = uInt(sample.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    const uLong size = z.total_out;
+    deflateEnd(&z);
+    return size;
+  };
+  const uLong rle = packed(Z_RLE), full = packed(Z_FILTERED);
+  return (rle && full && rle <= full + full / 50) ? Z_RLE : Z_FILTERED;
+}
 
 // Only plan's contents are used after setjmp, so nothing local can be
 // clobbered by the jump.
@@ -74,6 +111,7 @@ bool encode(const Plan& plan, WriteState& state, QString* error) {
   // fraction of its time.
   png_set_compression_level(png, 6);
   png_set_compression_mem_level(png, 9);
+  png_set_compression_strategy(png, plan.strategy);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_IHDR(png, info, png_uint_32(plan.image.width()), png_uint_32(plan.image.height()),
                plan.depth, plan.type, plan.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -133,6 +171,7 @@ bool PngWriter::write(const QImage& source, QIODevice& out, bool interlaced, QSt
     plan.image = plan.image.convertToFormat(plan.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     plan.type = plan.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
   }
+  plan.strategy = chooseStrategy(plan.image, plan.rgb);
   if (!encode(plan, state, error)) return false;
   if (state.failed) {
     if (error) *error = QStringLiteral("PNG: cannot write: %1").arg(out.errorString());

@@ -4,6 +4,7 @@ pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET GLOBAL Magick++)
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 
 set(CVN_IMAGING_SOURCES
   imaging/ImageCodec.h imaging/ImageCodec.cpp
@@ -23,7 +24,7 @@ set(CVN_IMAGING_SOURCES
   imaging/TiffWriter.h imaging/TiffWriter.cpp
 )
 set(CVN_IMAGING_LIBS
-  PkgConfig::MAGICKPP PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG
+  PkgConfig::MAGICKPP PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB
 )
 
 # The image view adds its own files.
