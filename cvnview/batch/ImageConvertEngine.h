@@ -1,0 +1,39 @@
+#pragma once
+// One file's conversion on the imaging kit's public API, the same steps as
+// the kit's command-line converter: load, draw icons over white, resize by
+// the dialog's rules, write through a temporary file renamed into place.
+// Thread-safe; never throws.
+
+#include "cvnview/batch/ConvertSettings.h"
+
+#include <QImage>
+#include <QString>
+
+namespace corvina {
+
+class ImageConvertEngine {
+public:
+    // Extensions the conversion takes (BMP, JPG, JPEG, GIF, PNG, PCX, TIF,
+    // TGA, PCD, ICO, any case); WMF and everything else are skipped.
+    static bool isConvertibleSource(const QString &path);
+    static bool isIcon(const QString &path);
+    // name with its extension (after the last dot) replaced by extension.
+    static QString replaceExtension(const QString &name, const QString &extension);
+    // targetFolder (ending with '/') + the source's name with the target
+    // extension.
+    static QString targetPath(const QString &source, const QString &targetFolder, const QString &extension);
+
+    // Icons over white, then the resize; a null image with error set when
+    // the new size is empty or too large.
+    static QImage prepare(const QImage &image, bool icon, const ConvertSettings &settings, QString *error);
+
+    // Loads source, prepares it and writes it to target; false with error
+    // set on any failure (an existing target is then left as it was).
+    static bool convertFile(const QString &source, const QString &target, const ConvertSettings &settings,
+                            QString *error);
+    // Prepares a picture already in memory and writes it ("Save As").
+    static bool saveAs(const QImage &image, bool icon, const QString &target, const ConvertSettings &settings,
+                       QString *error);
+};
+
+} // namespace corvina

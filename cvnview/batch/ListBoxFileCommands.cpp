@@ -1,0 +1,96 @@
+#include "cvnview/batch/ListBoxFileCommands.h"
+
+#include "common/Dialogs.h"
+#include "cvnview/batch/CollectionFile.h"
+#include "cvnview/batch/ListBoxModel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QWidget>
+
+namespace corvina {
+
+ListBoxFileCommands::ListBoxFileCommands(ListBoxModel &model, QWidget *parent) : m_model(model), m_parent(parent) {}
+
+QString ListBoxFileCommands::fileFilter()
+{
+    return QStringLiteral("Collection file (*.RVN *.rvn);;All files (*)");
+}
+
+bool ListBoxFileCommands::SaveToFile2Click()
+{
+    QString name = Dialogs::saveFile(QString(), QString(), fileFilter(), nullptr, m_parent);
+    if (name.isEmpty())
+        return false;
+    // Default extension, as the picker of the design adds it.
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".RVN");
+    return saveTo(name);
+}
+
+bool ListBoxFileCommands::saveTo(const QString &fileName)
+{
+    QString reason;
+    switch (CollectionFile::write(fileName, m_model.paths(), &reason)) {
+    case CollectionFile::WriteResult::Ok:
+        return true;
+    case CollectionFile::WriteResult::CannotCreate:
+        Dialogs::error(QStringLiteral("Cannot create ") + fileName + QStringLiteral("!"), m_parent);
+        return false;
+    case CollectionFile::WriteResult::WriteFailed:
+        Dialogs::error(QStringLiteral("Cannot write ") + fileName + QStringLiteral("!\r\n") + reason, m_parent);
+        return false;
+    }
+    return false;
+}
+
+int ListBoxFileCommands::LoadFromFile1Click()
+{
+    const QString name = Dialogs::openFile(QString(), QString(), fileFilter(), m_parent);
+    if (name.isEmpty())
+        return -1;
+    return readFrom(name, false);
+}
+
+int ListBoxFileCommands::AppendFromFile1Click()
+{
+    const QString name = Dialogs::openFile(QString(), QString(), fileFilter(), m_parent);
+    if (name.isEmpty())
+        return -1;
+    return readFrom(name, true);
+}
+
+int ListBoxFileCommands::readFrom(const QString &fileName, bool append)
+{
+    QFile file(fileName);
+    // Only regular files: a pipe or device would block or never end.
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        Dialogs::error(QStringLiteral("Cannot open ") + fileName + QStringLiteral("!"), m_parent);
+        return -1;
+    }
+    if (!append)
+        m_model.ClearListBox();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList lines = CollectionFile::parse(file);
+    file.close();
+    QList<ListBoxEntry> entries;
+    entries.reserve(lines.size());
+    for (const QString &path : lines) {
+        if (m_model.contains(path))
+            continue;
+        const QFileInfo f(path);
+        if (!f.exists())
+            continue;
+        entries.append({path, f.isDir() ? 0 : f.size()});
+    }
+    const int added = m_model.addEntries(entries);
+    QGuiApplication::restoreOverrideCursor();
+    Dialogs::information(QStringLiteral("Adding ") + QString::number(added) + QStringLiteral(" item(s)"), m_parent);
+    return added;
+}
+
+} // namespace corvina
