@@ -4,3 +4,6 @@ list(APPEND CVN_VIEWER_SOURCES
   preview/CursorFile.h preview/CursorFile.cpp
   preview/CursorPreview.h preview/CursorPreview.cpp
 )
+list(APPEND CVN_VIEWER_SOURCES
+  preview/TFileViewer.h preview/TFileViewer.cpp
+)

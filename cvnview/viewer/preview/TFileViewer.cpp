@@ -1,0 +1,374 @@
+#include "cvnview/viewer/preview/TFileViewer.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace corvina {
+
+namespace {
+
+constexpr int kMargin = 4;
+constexpr int kTabWidth = 8;
+
+}  // namespace
+
+TFileViewer::TFileViewer(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, &TFileViewer::onVerticalAction);
+}
+
+TFileViewer::~TFileViewer() = default;
+
+bool TFileViewer::open(const QString& path) {
+  close();
+  fileName_ = path;
+  file_.setFileName(path);
+  if (!file_.open(QIODevice::ReadOnly)) {
+    error_ = file_.errorString();
+    return false;
+  }
+  size_ = file_.size();
+  if (size_ > 0) {
+    data_ = file_.map(0, size_);
+    if (!data_) {
+      // Pipes and some special files cannot be mapped.
+      if (size_ > kMaxUnmappedRead) {
+        error_ = QStringLiteral("Cannot map this file: %1").arg(file_.errorString());
+        file_.close();
+        size_ = 0;
+        return false;
+      }
+      unmapped_ = file_.read(size_);
+      size_ = unmapped_.size();
+      data_ = reinterpret_cast<const uchar*>(unmapped_.constData());
+    }
+  }
+  open_ = true;
+  error_.clear();
+  maxWidthSeen_ = 0;
+  top_ = 0;
+  updateScrollBars();
+  setTop(0);
+  return true;
+}
+
+void TFileViewer::close() {
+  if (data_ && unmapped_.isEmpty()) file_.unmap(const_cast<uchar*>(data_));
+  data_ = nullptr;
+  unmapped_.clear();
+  file_.close();
+  size_ = 0;
+  open_ = false;
+  fileName_.clear();
+  top_ = 0;
+  maxWidthSeen_ = 0;
+  updateScrollBars();
+  viewport()->update();
+}
+
+void TFileViewer::setInHexMode(bool hex) {
+  if (hex == hex_) return;
+  hex_ = hex;
+  maxWidthSeen_ = 0;
+  // Keep showing the same part of the file.
+  const qint64 keep = top_;
+  updateScrollBars();
+  setTop(std::min(alignedStart(keep), lastPageTop()));
+}
+
+int TFileViewer::offsetDigitsFor(qint64 size) {
+  int digits = 8;
+  while (digits < 16 && (size - 1) >> (digits * 4) > 0) ++digits;
+  return digits;
+}
+
+qint64 TFileViewer::formatHex(const uchar* data, qint64 size, qint64 baseOffset, int offsetDigits,
+                              char* out) {
+  static const char digits[] = "0123456789ABCDEF";
+  char* p = out;
+  for (qint64 line = 0; line < size; line += 16) {
+    const qint64 offset = baseOffset + line;
+    for (int i = offsetDigits - 1; i >= 0; --i) *p++ = digits[(offset >> (i * 4)) & 0xf];
+    *p++ = ' ';
+    *p++ = ' ';
+    const int n = int(std::min<qint64>(16, size - line));
+    const uchar* b = data + line;
+    for (int i = 0; i < 16; ++i) {
+      if (i == 8) *p++ = ' ';
+      if (i < n) {
+        *p++ = digits[b[i] >> 4];
+        *p++ = digits[b[i] & 0xf];
+      } else {
+        *p++ = ' ';
+        *p++ = ' ';
+      }
+      *p++ = ' ';
+    }
+    *p++ = ' ';
+    for (int i = 0; i < n; ++i) *p++ = (b[i] >= 0x20 && b[i] < 0x7f) ? char(b[i]) : '.';
+    *p++ = '\n';
+  }
+  return p - out;
+}
+
+QString TFileViewer::displayText(const char* bytes, qsizetype size) {
+  while (size > 0 && (bytes[size - 1] == '\n' || bytes[size - 1] == '\r')) --size;
+  const QString decoded = QString::fromUtf8(bytes, size);  // invalid bytes: U+FFFD
+  QString out;
+  out.reserve(decoded.size());
+  for (QChar c : decoded) {
+    const char16_t u = c.unicode();
+    if (u == '\t') {
+      out.append(QString(kTabWidth - out.size() % kTabWidth, QLatin1Char(' ')));
+    } else if (u < 0x20) {
+      out.append(QChar(char16_t(0x2400 + u)));  // the control picture
+    } else if (u == 0x7f) {
+      out.append(QChar(char16_t(0x2421)));
+    } else if ((u >= 0x80 && u < 0xa0) || (u >= 0x202a && u <= 0x202e) ||
+               (u >= 0x2066 && u <= 0x2069) || u == 0x200e || u == 0x200f) {
+      // C1 controls and direction overrides would garble the line.
+      out.append(QChar(char16_t(0xfffd)));
+    } else {
+      out.append(c);
+    }
+  }
+  return out;
+}
+
+bool TFileViewer::isForcedBreak(qint64 offset) const {
+  return offset >= kMaxLineBytes && offset < size_ && offset % kMaxLineBytes == 0 &&
+         !std::memchr(data_ + offset - kMaxLineBytes, '\n', kMaxLineBytes);
+}
+
+qint64 TFileViewer::textLineStart(qint64 offset) const {
+  if (offset <= 0 || size_ == 0) return 0;
+  offset = std::min(offset, size_ - 1);
+  // A line start lies within two break lengths before any offset.
+  const qint64 low = std::max<qint64>(0, offset - 2 * kMaxLineBytes);
+  const void* nl = memrchr(data_ + low, '\n', size_t(offset - low));
+  qint64 best = nl ? static_cast<const uchar*>(nl) - data_ + 1 : (low == 0 ? 0 : -1);
+  for (qint64 m = offset - offset % kMaxLineBytes; m > best && m > low; m -= kMaxLineBytes) {
+    if (isForcedBreak(m)) {
+      best = m;
+      break;
+    }
+  }
+  return std::max<qint64>(best, 0);
+}
+
+qint64 TFileViewer::nextTextLine(qint64 lineStart) const {
+  if (lineStart >= size_) return size_;
+  const qint64 limit = std::min<qint64>(size_, lineStart + 2 * kMaxLineBytes);
+  const void* nl = std::memchr(data_ + lineStart, '\n', size_t(limit - lineStart));
+  const qint64 afterNl = nl ? static_cast<const uchar*>(nl) - data_ + 1 : limit;
+  for (qint64 m = (lineStart / kMaxLineBytes + 1) * kMaxLineBytes; m < afterNl; m += kMaxLineBytes)
+    if (isForcedBreak(m)) return m;
+  return afterNl;
+}
+
+qint64 TFileViewer::previousTextLine(qint64 lineStart) const {
+  return lineStart <= 0 ? 0 : textLineStart(lineStart - 1);
+}
+
+qint64 TFileViewer::lineAfter(qint64 start) const {
+  return hex_ ? std::min(start + 16, size_) : nextTextLine(start);
+}
+
+qint64 TFileViewer::lineBefore(qint64 start) const {
+  return hex_ ? std::max<qint64>(0, start - 16) : previousTextLine(start);
+}
+
+qint64 TFileViewer::alignedStart(qint64 offset) const {
+  if (size_ == 0) return 0;
+  offset = std::clamp<qint64>(offset, 0, size_ - 1);
+  return hex_ ? offset & ~qint64(15) : textLineStart(offset);
+}
+
+int TFileViewer::visibleLineCount() const {
+  return std::max(1, viewport()->height() / std::max(1, fontMetrics().height()));
+}
+
+qint64 TFileViewer::lastPageTop() const {
+  if (size_ == 0) return 0;
+  qint64 top = alignedStart(size_ - 1);
+  for (int i = 1; i < visibleLineCount() && top > 0; ++i) top = lineBefore(top);
+  return top;
+}
+
+int TFileViewer::valueFor(qint64 offset) const { return int(offset / unitBytes_); }
+
+void TFileViewer::updateScrollBars() {
+  QScrollBar* v = verticalScrollBar();
+  syncing_ = true;
+  // The scroll bar counts in int: big files get coarser units.
+  unitBytes_ = hex_ ? 16 : 1;
+  while (size_ / unitBytes_ > INT_MAX / 2) unitBytes_ *= 2;
+  v->setRange(0, valueFor(lastPageTop()));
+  v->setSingleStep(1);
+  v->setPageStep(std::max(1, int(qint64(visibleLineCount()) * (hex_ ? 16 : 64) / unitBytes_)));
+  v->setValue(valueFor(top_));
+  syncing_ = false;
+
+  // Measured in columns of the fixed font: shaping thousands of
+  // characters per line on every scroll is far too slow.
+  const QFontMetrics fm = fontMetrics();
+  qsizetype columns = 0;
+  if (hex_) {
+    columns = hexLineLength(offsetDigitsFor(size_));
+  } else {
+    for (const QString& line : visibleLines()) columns = std::max(columns, line.size());
+  }
+  const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+  const qint64 width = qint64(columns) * charWidth + 2 * kMargin;
+  maxWidthSeen_ = std::max(maxWidthSeen_, int(std::min<qint64>(width, INT_MAX / 2)));
+  horizontalScrollBar()->setRange(0, std::max(0, maxWidthSeen_ - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(fm.averageCharWidth() * 4);
+}
+
+void TFileViewer::setTop(qint64 offset) {
+  const qint64 old = top_;
+  top_ = std::clamp<qint64>(offset, 0, std::max<qint64>(0, size_ - 1));
+  syncing_ = true;
+  verticalScrollBar()->setValue(valueFor(top_));
+  syncing_ = false;
+  if (!hex_) updateScrollBars();  // new lines may be wider
+  viewport()->update();
+  if (top_ != old) emit topOffsetChanged(top_);
+}
+
+void TFileViewer::scrollToOffset(qint64 offset) { setTop(std::min(alignedStart(offset), lastPageTop())); }
+
+void TFileViewer::scrollLines(qint64 lines) {
+  qint64 top = top_;
+  if (hex_) {
+    top = std::clamp<qint64>(top + lines * 16, 0, lastPageTop());
+  } else if (lines > 0) {
+    const qint64 last = lastPageTop();
+    for (qint64 i = 0; i < lines && top < last; ++i) top = nextTextLine(top);
+    top = std::min(top, last);
+  } else {
+    for (qint64 i = 0; i < -lines && top > 0; ++i) top = previousTextLine(top);
+  }
+  setTop(top);
+}
+
+void TFileViewer::scrollPages(int pages) {
+  scrollLines(qint64(pages) * std::max(1, visibleLineCount() - 1));
+}
+
+void TFileViewer::scrollToStart() { setTop(0); }
+
+void TFileViewer::scrollToEnd() { setTop(lastPageTop()); }
+
+QString TFileViewer::lineText(qint64 start, qint64* next) const {
+  if (hex_) {
+    char buf[128];
+    const qint64 n = std::min<qint64>(16, size_ - start);
+    const qint64 len = formatHex(data_ + start, n, start, offsetDigitsFor(size_), buf);
+    *next = start + n;
+    return QString::fromLatin1(buf, len - 1);
+  }
+  *next = nextTextLine(start);
+  return displayText(reinterpret_cast<const char*>(data_ + start), *next - start);
+}
+
+QStringList TFileViewer::visibleLines() const {
+  QStringList lines;
+  const int lineHeight = std::max(1, fontMetrics().height());
+  const int count = (viewport()->height() + lineHeight - 1) / lineHeight;
+  qint64 pos = top_;
+  for (int i = 0; i < count && pos < size_; ++i) lines.append(lineText(pos, &pos));
+  return lines;
+}
+
+void TFileViewer::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  painter.setPen(palette().color(QPalette::Text));
+  const QFontMetrics fm = fontMetrics();
+  // Only the columns in view are drawn; lines can be thousands long.
+  const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+  const int scrolled = horizontalScrollBar()->value();
+  const int firstColumn = std::max(0, (scrolled - kMargin) / charWidth);
+  const int columns = viewport()->width() / charWidth + 2;
+  const int x = kMargin - scrolled + firstColumn * charWidth;
+  int y = fm.ascent();
+  for (const QString& line : visibleLines()) {
+    painter.drawText(x, y, line.mid(firstColumn, columns));
+    y += fm.height();
+  }
+}
+
+void TFileViewer::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollBars();
+}
+
+void TFileViewer::scrollContentsBy(int, int dy) {
+  if (dy != 0 && !syncing_) {
+    // The slider was dragged or set: estimate the place and find its line.
+    QScrollBar* v = verticalScrollBar();
+    if (v->value() != valueFor(top_)) {
+      const qint64 target = v->value() >= v->maximum() ? lastPageTop()
+                                                       : alignedStart(qint64(v->value()) * unitBytes_);
+      const qint64 old = top_;
+      top_ = target;
+      if (!hex_) updateScrollBars();
+      if (top_ != old) emit topOffsetChanged(top_);
+    }
+  }
+  viewport()->update();
+}
+
+void TFileViewer::onVerticalAction(int action) {
+  // Steps and pages move by lines, which the byte-based slider cannot know.
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: scrollLines(1); break;
+    case QAbstractSlider::SliderSingleStepSub: scrollLines(-1); break;
+    case QAbstractSlider::SliderPageStepAdd: scrollPages(1); break;
+    case QAbstractSlider::SliderPageStepSub: scrollPages(-1); break;
+    case QAbstractSlider::SliderToMinimum: scrollToStart(); break;
+    case QAbstractSlider::SliderToMaximum: scrollToEnd(); break;
+    default: return;
+  }
+  verticalScrollBar()->setSliderPosition(valueFor(top_));
+}
+
+void TFileViewer::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  QScrollBar* h = horizontalScrollBar();
+  switch (event->key()) {
+    case Qt::Key_Down: scrollLines(1); break;
+    case Qt::Key_Up: scrollLines(-1); break;
+    case Qt::Key_PageDown: scrollPages(1); break;
+    case Qt::Key_PageUp: scrollPages(-1); break;
+    case Qt::Key_Home: ctrl ? scrollToStart() : h->setValue(0); break;
+    case Qt::Key_End: ctrl ? scrollToEnd() : h->setValue(h->maximum()); break;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void TFileViewer::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 40;  // three lines a notch
+  if (steps != 0) {
+    scrollLines(-steps);
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::wheelEvent(event);
+}
+
+}  // namespace corvina
