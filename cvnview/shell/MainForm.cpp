@@ -1,6 +1,7 @@
 #include "cvnview/shell/MainForm.h"
 
 #include "common/AppState.h"
+#include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/shell/CommandLine.h"
 
 #include <QAction>

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -34,6 +36,8 @@ class TFileList;
 class TPathComboBox;
 class TOptForm;
 class TPlayer;
+class TPMultiImage;
+class SelectFilesCommand;
 struct CommandLineResult;
 
 class TMainForm : public QMainWindow {
@@ -60,8 +64,22 @@ public:
     void UpdateFileLabels();
     void UpdateStatusBar();
     void ShowHintInStatusBar(const QString &hint);
+    // Preview of the current file.
     void ClosePreview();
     void OpenFile(const QString &path);
+    void ShowImage(const QString &path);
+    void ApplyDisplayOptions();
+    void ResetImageDisplay();
+    void CloseSpecialView();
+    void ClosePlayer();
+    bool StepToFile(int direction, const QList<int> &kinds);
+    void SmartImage1IlibError(const QString &message);
+    void FileList1KeyUp();
+    void FileList1DblClick();
+    void FileList1RightClick();
+    void FolderChanged();
+    TPMultiImage *imageView() const;
+    bool option(const char *name) const;
     void SaveWindowSettings();
     void LoadWindowSettings();
     void FileList1Click();
@@ -250,6 +268,9 @@ private:
     TOptForm *m_optForm = nullptr;
     QStringList m_bookmarks;
     bool m_closed = false;
+    std::unique_ptr<SelectFilesCommand> m_selectFiles;
+    bool m_loadingBitmap = false;
+    bool m_bitmapLoadFailed = false;
     bool m_closing = false;
     int m_listBoxPanelState = -1;
 

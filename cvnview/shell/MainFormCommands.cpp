@@ -24,97 +24,12 @@
 namespace corvina {
 
 // File list and folder.
-void TMainForm::SpeedButton1Click()
-{
-    const QString dir = Dialogs::folder(tr("Select directory"), PathComboBox1->path(), this);
-    if (!dir.isEmpty())
-        PathComboBox1->setPath(includeTrailingSlash(dir));
-}
-
-void TMainForm::SpeedButton16Click()
-{
-    const QString current = PathComboBox1->path();
-    if (current == QLatin1String("/") || current.isEmpty())
-        return;
-    QDir dir(current);
-    if (dir.cdUp())
-        PathComboBox1->setPath(includeTrailingSlash(dir.absolutePath()));
-}
-
-void TMainForm::RefreshDirectory1Click()
-{
-    ClosePreview();
-    FileList1->refresh();
-    UpdateStatusBar();
-}
-
 void TMainForm::SmallIcons1Click() { setViewStyle(static_cast<int>(ViewStyle::SmallIcons)); }
 void TMainForm::LargeIcons1Click() { setViewStyle(static_cast<int>(ViewStyle::LargeIcons)); }
 void TMainForm::FilesList1Click() { setViewStyle(static_cast<int>(ViewStyle::List)); }
 void TMainForm::DetailList1Click() { setViewStyle(static_cast<int>(ViewStyle::Details)); }
 
-void TMainForm::SortName1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Name)); }
-void TMainForm::SortSize1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Size)); }
-void TMainForm::SortDate1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Date)); }
-void TMainForm::SortType1Click() { ClosePreview(); setSortOrder(static_cast<int>(SortOrder::Type)); }
 
-void TMainForm::SelectAll1Click()
-{
-    FileList1->selectAll();
-    UpdateStatusBar();
-}
-
-void TMainForm::InvertSelection1Click()
-{
-    FileList1->invertSelection();
-    UpdateStatusBar();
-}
-
-void TMainForm::FileList1Click()
-{
-    const QString path = FileList1->focusedPath();
-    if (!path.isEmpty() && !FileList1->focusedIsDir())
-        m_state->setCurrentFile(path);
-    UpdateFileLabels();
-    UpdateStatusBar();
-}
-
-void TMainForm::UpdateFileLabels()
-{
-    QString name = PathComboBox1 ? PathComboBox1->path() : QString();
-    QString type;
-    if (FileList1 && FileList1->focusedIndex() >= 0) {
-        name = FileList1->focusedPath();
-        type = QMimeDatabase().mimeTypeForFile(name).comment();
-    }
-    const QFontMetrics fm(LabelFilename->font());
-    LabelFilename->setText(fm.elidedText(name, Qt::ElideMiddle, qMax(20, LabelFilename->width())) + QLatin1Char(' '));
-    LabelFilename->setToolTip(name);
-    LabelFileType->setText(fm.elidedText(type, Qt::ElideRight, qMax(20, LabelFileType->width())) + QLatin1Char(' '));
-}
-
-void TMainForm::UpdateStatusBar()
-{
-    if (!FileList1)
-        return;
-    StatPanel1->setText(tr("%n file(s) selected", nullptr, FileList1->selectedCount()));
-    StatPanel2->setText(QLocale().formattedDataSize(FileList1->selectedTotalSize(), 1, QLocale::DataSizeTraditionalFormat));
-}
-
-// Preview.
-void TMainForm::ClosePreview()
-{
-    m_state->setDisplayedKind(KindNothingShown);
-    m_state->setSpecialView(false);
-    ImageToolbar->hide();
-}
-
-void TMainForm::OpenFile(const QString &path)
-{
-    m_state->setCurrentFile(path);
-}
-
-void TMainForm::CloseFile1Click() { ClosePreview(); }
 
 // Options.
 void TMainForm::Generaloptions1Click()
@@ -152,7 +67,6 @@ void TMainForm::rebuildBookmarkMenu()
 #define CORVINA_LATER(handler) \
     void TMainForm::handler() { notYetAvailable(#handler); }
 
-CORVINA_LATER(FileListPopup1Popup)
 CORVINA_LATER(NewFolder1Click)
 CORVINA_LATER(N3FloppyA1Click)
 CORVINA_LATER(N3FloppyA2Click)
@@ -177,8 +91,6 @@ CORVINA_LATER(Otherprogram1Click)
 CORVINA_LATER(CopytoClipboard1Click)
 CORVINA_LATER(PasteFromClipboard1Click)
 CORVINA_LATER(ClearClipboard1Click)
-CORVINA_LATER(SelectFiles1Click)
-CORVINA_LATER(ChangeFilter1Click)
 CORVINA_LATER(AddBookmark1Click)
 CORVINA_LATER(GotoBookmark1Click)
 CORVINA_LATER(AssociateFileTypes1Click)
@@ -201,9 +113,6 @@ CORVINA_LATER(KeyboardShortcuts1Click)
 CORVINA_LATER(VisitMyWebSite1Click)
 CORVINA_LATER(EmailMe1Click)
 CORVINA_LATER(About1Click)
-CORVINA_LATER(Reload1Click)
-CORVINA_LATER(Nextimage1Click)
-CORVINA_LATER(PrevImage1Click)
 CORVINA_LATER(SaveChanges1Click)
 CORVINA_LATER(SaveAs1Click)
 CORVINA_LATER(StretchImage1Click)

@@ -8,6 +8,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MenuTables.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -145,13 +146,15 @@ void TMainForm::connectPopups()
     FileList1->setPathComboBox(PathComboBox1);
     connect(PathComboBox1, &TPathComboBox::pathChanged, this, [this](const QString &path) {
         FileList1->setDirectory(path);
+        FolderChanged();
         UpdateFileLabels();
-        UpdateStatusBar();
     });
     connect(FileList1, &TFileList::clicked, this, &TMainForm::FileList1Click);
-    connect(FileList1, &TFileList::focusChanged, this, &TMainForm::FileList1Click);
+    connect(FileList1, &TFileList::keyReleased, this, &TMainForm::FileList1KeyUp);
+    connect(FileList1, &TFileList::doubleClicked, this, &TMainForm::FileList1DblClick);
+    connect(FileList1, &TFileList::returnPressed, this, &TMainForm::FileList1DblClick);
     connect(FileList1, &TFileList::selectionChanged, this, &TMainForm::UpdateStatusBar);
-    connect(popup(QStringLiteral("FileListPopup1")), &QMenu::aboutToShow, this, &TMainForm::FileListPopup1Popup);
+    connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
     connect(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
     });
@@ -159,6 +162,7 @@ void TMainForm::connectPopups()
         popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
     connect(FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
+        FileList1RightClick();
         popup(hasSelection ? QStringLiteral("FileListPopup1") : QStringLiteral("FileListPopup2"))->popup(globalPos);
     });
 }

@@ -1,0 +1,189 @@
+// What the preview area shows when files are clicked, stepped through or
+// fail to load, through the real main window and imaging kit.
+
+#include "common/AppState.h"
+#include "common/Dialogs.h"
+#include "common/Registry.h"
+#include "cvnview/browser/FileList.h"
+#include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/OptForm.h"
+#include "cvnview/shell/Startup.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace corvina;
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void clickOpensImageWithAutoOpen();
+    void datWithoutItsOptionChangesNothing();
+    void autoOpenOffOnlyMakesCurrent();
+    void stepWrapsAndSkipsOtherKinds();
+    void brokenImageBeepsOrReports_data();
+    void brokenImageBeepsOrReports();
+    void statusShowsImageInformation();
+    void closeFileEmptiesPreview();
+
+private:
+    void click(TMainForm *main, const QString &name);
+    ScriptedDialogProvider *m_dialogs = nullptr;
+    ScopedDialogProvider *m_scope = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+};
+
+void TestPreview::init()
+{
+    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    m_dialogs = new ScriptedDialogProvider;
+    m_scope = new ScopedDialogProvider(m_dialogs);
+    m_dir = new QTemporaryDir;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("a.png"))));
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("c.bmp"))));
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("e.jpg"))));
+    for (const char *name : {"b.txt", "d.MPG", "f_broken.jpg"}) {
+        QFile f(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not what the name says");
+    }
+}
+
+void TestPreview::cleanup()
+{
+    delete m_scope;
+    delete m_dialogs;
+    delete m_dir;
+}
+
+void TestPreview::click(TMainForm *main, const QString &name)
+{
+    TFileList *list = main->fileList();
+    QVERIFY(list->focusFile(name));
+    main->FileList1Click();
+}
+
+void TestPreview::clickOpensImageWithAutoOpen()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("a.png"));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("a.png")));
+    QCOMPARE(main->state().currentKind(), int(KindStillImage));
+    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+    QCOMPARE(main->imageView()->pictureSize(), QSize(640, 480));
+    click(main, QStringLiteral("c.bmp"));
+    QCOMPARE(main->state().displayedKind(), int(KindBitmap));
+    QVERIFY(main->imageView()->hasPicture());
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void TestPreview::datWithoutItsOptionChangesNothing()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("a.png"));
+    click(main, QStringLiteral("d.MPG"));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("a.png")));
+    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+}
+
+void TestPreview::autoOpenOffOnlyMakesCurrent()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("a.png"));
+    main->optForm()->setChecked("AutoOpen", false);
+    click(main, QStringLiteral("e.jpg"));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("e.jpg")));
+    QCOMPARE(main->state().currentKind(), int(KindStillImage));
+    // The picture already shown stays.
+    QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("a.png")));
+    // A double click still previews.
+    main->FileList1DblClick();
+    QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
+}
+
+void TestPreview::stepWrapsAndSkipsOtherKinds()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    const QList<int> images{KindStillImage, KindBitmap, KindAnimatedGif};
+    click(main, QStringLiteral("e.jpg"));
+    // e.jpg -> f_broken.jpg is an image by name; a.png is next after wrapping.
+    QVERIFY(main->StepToFile(1, images));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("f_broken.jpg")));
+    QVERIFY(main->StepToFile(1, images));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("a.png")));
+    QVERIFY(main->StepToFile(-1, images));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("f_broken.jpg")));
+    QCOMPARE(main->fileList()->selectedCount(), 1);
+    // No sound in the folder: nothing changes.
+    QVERIFY(!main->StepToFile(1, {KindSound}));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("f_broken.jpg")));
+}
+
+void TestPreview::brokenImageBeepsOrReports_data()
+{
+    QTest::addColumn<bool>("beep");
+    QTest::newRow("beep only") << true;
+    QTest::newRow("error box") << false;
+}
+
+void TestPreview::brokenImageBeepsOrReports()
+{
+    QFETCH(bool, beep);
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    main->optForm()->setChecked("BeepOnError", beep);
+    click(main, QStringLiteral("f_broken.jpg"));
+    if (beep) {
+        QVERIFY(m_dialogs->messages.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
+        QVERIFY(!m_dialogs->messages.first().text.isEmpty());
+    }
+    QVERIFY(!main->imageView()->hasPicture());
+    // The kind is still stored at the end of the open.
+    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+}
+
+void TestPreview::statusShowsImageInformation()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("c.bmp"));
+    auto *pane = main->findChild<QLabel *>(QStringLiteral("StatPanel3"));
+    QVERIFY2(pane->text().startsWith(QStringLiteral("BMP  640x480  True color")), qPrintable(pane->text()));
+    auto *selection = main->findChild<QLabel *>(QStringLiteral("StatPanel1"));
+    QCOMPARE(selection->text(), QStringLiteral("1 file(s) selected"));
+    main->optForm()->setChecked("LoadImageInfo", false);
+    main->UpdateStatusBar();
+    QVERIFY(pane->text().isEmpty());
+}
+
+void TestPreview::closeFileEmptiesPreview()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("a.png"));
+    main->action(QStringLiteral("CloseFile1"))->trigger();
+    QCOMPARE(main->state().displayedKind(), int(KindNothingShown));
+    QCOMPARE(main->state().currentKind(), int(KindOther));
+    QVERIFY(!main->imageView()->hasPicture());
+    QVERIFY(!main->imageToolbar()->isVisible());
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"
