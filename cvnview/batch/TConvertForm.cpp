@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -152,13 +152,23 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
     connect(TargetDir, &QLineEdit::textChanged, this, &TConvertForm::TargetDirChange);
     connect(Resize, &QCheckBox::clicked, this, &TConvertForm::ResizeClick);
     connect(ResizeWithRatio, &QCheckBox::clicked, this, &TConvertForm::ResizeWithRatioClick);
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), TargetDir, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(f3, &QShortcut::activated, this, &TConvertForm::SpeedButton1Click);
+    TargetDir->installEventFilter(this);
 
     readSettings();
     updateGroups();
     setMode(Mode::Convert);
     TargetDir->setFocus();
+}
+
+bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // F3 in the name field opens the browser (TargetDirKeyDown).
+    if (watched == TargetDir && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+        SpeedButton1Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TConvertForm::readSettings()

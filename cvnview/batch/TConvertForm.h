@@ -49,6 +49,11 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public:
+
     QLabel *TargetDirLabel = nullptr;
     QLineEdit *TargetDir = nullptr;
     QToolButton *SpeedButton1 = nullptr;
