@@ -1,0 +1,91 @@
+#pragma once
+// The player's behaviour without its window: opening and closing media
+// files, play and pause, the control's buttons, the position bar, the
+// 800 ms timer with auto-repeat and auto-load-next, and the status texts.
+// TPlayer shows it; tests drive it with a media double.
+
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+namespace corvina {
+
+class MediaBackend;
+class PlayerHost;
+class PlayerOptions;
+
+class PlayerSession : public QObject {
+    Q_OBJECT
+public:
+    enum Button { BtnPlay, BtnPause, BtnNext, BtnPrev, BtnStep, BtnBack };
+
+    explicit PlayerSession(QObject *parent = nullptr);
+
+    // None of these is owned; all three must be set before an open.
+    void setBackend(MediaBackend *backend) { m_backend = backend; }
+    void setHost(PlayerHost *host) { m_host = host; }
+    void setOptions(PlayerOptions *options) { m_options = options; }
+    MediaBackend *backend() const { return m_backend; }
+
+    // The open of PlaySound (kind 3) and PlayVideo (kind 4): reports a
+    // failure, rewinds, auto-plays and sets the player flags. True when
+    // the file is loaded.
+    bool open(const QString &path, int kind);
+    // Closes the media file; false when none was loaded.
+    bool close();
+
+    void playPause();
+    void button(Button button);
+    // The user moved the position bar to ms.
+    void seekFromBar(qint64 ms);
+    // Timer1: follow the position, and at the end load the next file,
+    // repeat or stop.
+    void tick();
+    // 0/1 previous/next sound, 2/3 previous/next video, 5 options.
+    void mediaCommand(int n);
+
+    // The video display rectangle in the surface's coordinates; an empty
+    // rectangle means the whole surface.
+    void setImageRect(const QRect &rect);
+    QRect imageRect() const { return m_imageRect; }
+    // Display window and rectangle set again (video only).
+    void applyDisplay();
+
+    bool hasFile() const;
+    bool isVideo() const;
+    QString modeText() const;
+    // By the current kind; null for other kinds.
+    QString timeText() const;
+    qint64 length() const;
+    qint64 barPosition() const;   // clamped to 0..length
+
+    bool playerInUse() const { return m_playerInUse; }
+    bool mediaOpened() const { return m_mediaOpened; }
+    bool showPanelNow() const { return m_showPanelNow; }
+    void setShowPanelNow(bool on) { m_showPanelNow = on; }
+
+    QTimer *timer() { return &m_timer; }
+
+signals:
+    // UpdatePlayerStatus is due.
+    void statusChanged();
+    void playerInUseChanged(bool on);
+
+private:
+    bool currentIsMedia() const;
+    void reportOpenError();
+    void setPlayerInUse(bool on);
+    void onBackendFailed();
+
+    MediaBackend *m_backend = nullptr;
+    PlayerHost *m_host = nullptr;
+    PlayerOptions *m_options = nullptr;
+    QTimer m_timer;
+    QRect m_imageRect;
+    int m_kind = 0;
+    bool m_playerInUse = false;
+    bool m_mediaOpened = false;
+    bool m_showPanelNow = false;
+};
+
+} // namespace corvina
