@@ -4,6 +4,7 @@
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/FolderReader.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/browser/RowSelectionModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,12 +38,9 @@ TFileList::TFileList(QWidget *parent)
     m_stack->addWidget(m_listView);
     m_stack->addWidget(m_treeView);
 
-    m_treeView->setModel(m_model);
-    m_selection = m_treeView->selectionModel();
-    m_listView->setModel(m_model);
-    QItemSelectionModel *own = m_listView->selectionModel();
-    m_listView->setSelectionModel(m_selection);
-    delete own;
+    // Only the visible view holds the model: a hidden view would lay out
+    // all entries again on every read.
+    m_selection = new RowSelectionModel(m_model, this);
 
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_listView),
                                     static_cast<QAbstractItemView *>(m_treeView)}) {
@@ -66,11 +64,7 @@ TFileList::TFileList(QWidget *parent)
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_treeView->header()->setStretchLastSection(false);
     m_treeView->header()->setSectionsClickable(false);
-    m_treeView->setColumnWidth(FolderModel::NameColumn, 240);
-    m_treeView->setColumnWidth(FolderModel::SizeColumn, 90);
-    m_treeView->setColumnWidth(FolderModel::TypeColumn, 150);
-    m_treeView->setColumnWidth(FolderModel::ModifiedColumn, 130);
-    m_treeView->setColumnWidth(FolderModel::AttributesColumn, 90);
+    setDetailColumnWidths();
 
     m_listView->setUniformItemSizes(true);
     m_listView->setMovement(QListView::Static);
@@ -78,7 +72,10 @@ TFileList::TFileList(QWidget *parent)
     m_listView->setTextElideMode(Qt::ElideMiddle);
 
     connect(m_selection, &QItemSelectionModel::currentChanged, this, &TFileList::focusChanged);
-    connect(m_selection, &QItemSelectionModel::selectionChanged, this, &TFileList::selectionChanged);
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        currentView()->viewport()->update();
+        emit selectionChanged();
+    });
 
     applyViewStyle();
 }
@@ -192,9 +189,36 @@ void TFileList::setViewStyle(ViewStyle style)
     scrollToFocused();
 }
 
+void TFileList::attachModel(QAbstractItemView *view)
+{
+    QAbstractItemView *other = view == m_treeView ? static_cast<QAbstractItemView *>(m_listView)
+                                                  : static_cast<QAbstractItemView *>(m_treeView);
+    if (other->model() == m_model)
+        other->setModel(nullptr);
+    if (view->model() != m_model) {
+        view->setModel(m_model);
+        QItemSelectionModel *own = view->selectionModel();
+        view->setSelectionModel(m_selection);
+        if (own != m_selection)
+            delete own;
+        if (view == m_treeView)
+            setDetailColumnWidths();
+    }
+}
+
+void TFileList::setDetailColumnWidths()
+{
+    m_treeView->setColumnWidth(FolderModel::NameColumn, 240);
+    m_treeView->setColumnWidth(FolderModel::SizeColumn, 90);
+    m_treeView->setColumnWidth(FolderModel::TypeColumn, 150);
+    m_treeView->setColumnWidth(FolderModel::ModifiedColumn, 130);
+    m_treeView->setColumnWidth(FolderModel::AttributesColumn, 90);
+}
+
 void TFileList::applyViewStyle()
 {
     if (m_viewStyle == ViewStyle::Details) {
+        attachModel(m_treeView);
         m_stack->setCurrentWidget(m_treeView);
         return;
     }
@@ -228,6 +252,7 @@ void TFileList::applyViewStyle()
     m_listView->setWrapping(true);
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setMovement(QListView::Static);
+    attachModel(m_listView);
     m_stack->setCurrentWidget(m_listView);
 }
 
@@ -319,34 +344,12 @@ QStringList TFileList::allFilePaths() const
 
 TFileList::RowRanges TFileList::selectedRanges() const
 {
-    RowRanges ranges;
-    const QItemSelection selection = m_selection->selection();
-    ranges.reserve(size_t(selection.size()));
-    for (const QItemSelectionRange &r : selection) {
-        if (r.isValid())
-            ranges.emplace_back(r.top(), r.bottom());
-    }
-    std::sort(ranges.begin(), ranges.end());
-    RowRanges merged;
-    for (const auto &r : ranges) {
-        if (!merged.empty() && r.first <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, r.second);
-        else
-            merged.push_back(r);
-    }
-    return merged;
+    return m_selection->rows();
 }
 
 void TFileList::applyRanges(const RowRanges &ranges)
 {
-    QItemSelection selection;
-    const int last = m_model->columnCount() - 1;
-    for (const auto &r : ranges)
-        selection.append(QItemSelectionRange(m_model->index(r.first, 0), m_model->index(r.second, last)));
-    if (selection.isEmpty())
-        m_selection->clearSelection();
-    else
-        m_selection->select(selection, QItemSelectionModel::ClearAndSelect);
+    m_selection->setRows(ranges);
 }
 
 std::vector<char> TFileList::selectedFlags() const
@@ -376,15 +379,12 @@ TFileList::RowRanges TFileList::rangesFromFlags(const std::vector<char> &flags) 
 
 int TFileList::selectedCount() const
 {
-    int n = 0;
-    for (const auto &r : selectedRanges())
-        n += r.second - r.first + 1;
-    return n;
+    return m_selection->selectedRowCount();
 }
 
 bool TFileList::isSelected(int row) const
 {
-    return row >= 0 && row < count() && m_selection->isRowSelected(row, QModelIndex());
+    return row >= 0 && row < count() && m_selection->rowSelected(row);
 }
 
 void TFileList::setSelected(int row, bool selected)

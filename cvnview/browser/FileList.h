@@ -23,6 +23,7 @@ namespace corvina {
 
 class FileMask;
 class FolderModel;
+class RowSelectionModel;
 class TPathComboBox;
 
 class TFileList : public QWidget {
@@ -126,6 +127,8 @@ private:
     RowRanges rangesFromFlags(const std::vector<char> &flags) const;
     std::vector<char> selectedFlags() const;
     void applyViewStyle();
+    void attachModel(QAbstractItemView *view);
+    void setDetailColumnWidths();
     void startDrag();
     bool handleKeyPress(QKeyEvent *event);
     void onItemClicked();
@@ -133,7 +136,7 @@ private:
     void onContextMenu(QAbstractItemView *view, const QPoint &pos);
 
     FolderModel *m_model;
-    QItemSelectionModel *m_selection = nullptr;
+    RowSelectionModel *m_selection = nullptr;
     QStackedWidget *m_stack;
     QListView *m_listView;
     QTreeView *m_treeView;

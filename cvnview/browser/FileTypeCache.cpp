@@ -52,14 +52,15 @@ int FileTypeCache::typeIndexOf(const FileEntry &entry)
         // folder of 100,000 photos costs a handful of database look-ups.
         const QString &name = entry.name;
         const qsizetype dot = name.indexOf(u'.', 1);
-        const QString key = dot > 0 ? name.mid(dot) : name;
+        const QStringView key = dot > 0 ? QStringView(name).mid(dot) : QStringView(name);
         const auto it = m_byKey.constFind(key);
         if (it != m_byKey.constEnd()) {
             index = it.value();
         } else {
-            const QString probe = dot > 0 ? u'x' + key : key;
+            const QString probe = dot > 0 ? u'x' + key.toString() : key.toString();
             index = indexOfMime(m_db.mimeTypeForFile(probe, QMimeDatabase::MatchExtension));
-            m_byKey.insert(key, index);
+            m_keyStore.push_back(key.toString());
+            m_byKey.insert(QStringView(m_keyStore.back()), index);
         }
     }
     entry.typeIndex = index;

@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QString>
+#include <deque>
 #include <vector>
 
 namespace corvina {
@@ -41,7 +42,9 @@ private:
     QMimeDatabase m_db;
     std::vector<TypeInfo> m_types;
     QHash<QString, int> m_byMime;
-    QHash<QString, int> m_byKey;
+    // Keyed by views into m_keyStore, so a look-up allocates nothing.
+    std::deque<QString> m_keyStore;
+    QHash<QStringView, int> m_byKey;
     int m_folder = -1;
 };
 

@@ -16,6 +16,11 @@ void FolderModel::setEntries(std::vector<FileEntry> entries, SortOrder order)
 {
     beginResetModel();
     m_entries = std::move(entries);
+    // Case-folded keys are made once per read; comparing them is a plain
+    // code-unit comparison, so sort changes allocate nothing per name.
+    m_keys.resize(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_keys[i] = m_entries[i].name.toCaseFolded();
     m_locale = QLocale();
     sortEntries(order);
     endResetModel();
@@ -26,6 +31,8 @@ void FolderModel::clear()
     beginResetModel();
     m_entries.clear();
     m_entries.shrink_to_fit();
+    m_keys.clear();
+    m_keys.shrink_to_fit();
     endResetModel();
 }
 
@@ -36,12 +43,7 @@ std::vector<int> FolderModel::sortEntries(SortOrder order)
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
 
-    // Case-folded keys are made once; comparing them is a plain
-    // code-unit comparison, which keeps 100,000 names well under 100 ms.
-    std::vector<QString> keys(n);
-    for (size_t i = 0; i < n; ++i)
-        keys[i] = m_entries[i].name.toCaseFolded();
-
+    const std::vector<QString> &keys = m_keys;
     auto byName = [&](int a, int b) {
         const int c = keys[size_t(a)].compare(keys[size_t(b)]);
         if (c != 0)
@@ -100,10 +102,15 @@ std::vector<int> FolderModel::sortEntries(SortOrder order)
     }
 
     std::vector<FileEntry> sorted;
+    std::vector<QString> sortedKeys;
     sorted.reserve(n);
-    for (int old : perm)
+    sortedKeys.reserve(n);
+    for (int old : perm) {
         sorted.push_back(std::move(m_entries[size_t(old)]));
+        sortedKeys.push_back(std::move(m_keys[size_t(old)]));
+    }
     m_entries = std::move(sorted);
+    m_keys = std::move(sortedKeys);
     return perm;
 }
 

@@ -42,6 +42,7 @@ public:
 
 private:
     std::vector<FileEntry> m_entries;
+    std::vector<QString> m_keys;   // case-folded names, same order as m_entries
     SortOrder m_order = SortOrder::Name;
     mutable FileTypeCache m_types;
     QLocale m_locale;
