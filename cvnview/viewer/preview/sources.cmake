@@ -7,3 +7,6 @@ list(APPEND CVN_VIEWER_SOURCES
 list(APPEND CVN_VIEWER_SOURCES
   preview/TFileViewer.h preview/TFileViewer.cpp
 )
+list(APPEND CVN_VIEWER_SOURCES
+  preview/TGIFImage.h preview/TGIFImage.cpp
+)
