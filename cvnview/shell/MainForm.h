@@ -74,6 +74,7 @@ public:
     void ClosePlayer();
     bool StepToFile(int direction, const QList<int> &kinds);
     void SmartImage1IlibError(const QString &message);
+    void SmartImage1Progress(int percent, bool &cancel);
     void FileList1KeyUp();
     void FileList1DblClick();
     void FileList1RightClick();
@@ -269,6 +270,7 @@ private:
     QStringList m_bookmarks;
     bool m_closed = false;
     std::unique_ptr<SelectFilesCommand> m_selectFiles;
+    QMetaObject::Connection m_progressConnection;
     bool m_loadingBitmap = false;
     bool m_bitmapLoadFailed = false;
     bool m_closing = false;

@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QAction>
 #include <QCursor>
@@ -54,8 +55,14 @@ void TMainForm::ApplyOptionsToMain()
     action(QStringLiteral("TileImage1"))->setChecked(opt->checked("TileImage"));
     action(QStringLiteral("CenterImage1"))->setChecked(opt->checked("CenterImage"));
     action(QStringLiteral("AnimatedGIF1"))->setChecked(opt->checked("AnimatedGIF"));
-    ProgressBar1->setProperty("connected", opt->checked("ShowProgressBar"));
+    // Loading progress reaches the bar only while the option is on.
+    disconnect(m_progressConnection);
+    if (opt->checked("ShowProgressBar"))
+        m_progressConnection = connect(imageView(), &TPMultiImage::OnProgress, this, &TMainForm::SmartImage1Progress);
     ApplyPanelVisibility();
+    if (m_state->displayedKind() == KindStillImage || m_state->displayedKind() == KindBitmap
+        || m_state->displayedKind() == KindAnimatedGif)
+        ApplyDisplayOptions();
 }
 
 void TMainForm::SelectToolbarOption(QAction *item)
@@ -185,6 +192,16 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 void TMainForm::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
+}
+
+} // namespace corvina
+
+namespace corvina {
+
+void TMainForm::SmartImage1Progress(int percent, bool &cancel)
+{
+    cancel = false;
+    ProgressBar1->setValue(qBound(0, percent, 100));
 }
 
 } // namespace corvina
