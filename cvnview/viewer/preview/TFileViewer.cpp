@@ -92,22 +92,64 @@ int TFileViewer::offsetDigitsFor(qint64 size) {
   return digits;
 }
 
+namespace {
+
+// "XX " for every byte value and the character shown for it, built once.
+struct HexTables {
+  char pair[256][4];
+  char shown[256];
+  HexTables() {
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+      pair[i][0] = digits[i >> 4];
+      pair[i][1] = digits[i & 0xf];
+      pair[i][2] = ' ';
+      pair[i][3] = ' ';
+      shown[i] = (i >= 0x20 && i < 0x7f) ? char(i) : '.';
+    }
+  }
+};
+const HexTables kHex;
+
+}  // namespace
+
 qint64 TFileViewer::formatHex(const uchar* data, qint64 size, qint64 baseOffset, int offsetDigits,
                               char* out) {
-  static const char digits[] = "0123456789ABCDEF";
   char* p = out;
   for (qint64 line = 0; line < size; line += 16) {
     const qint64 offset = baseOffset + line;
-    for (int i = offsetDigits - 1; i >= 0; --i) *p++ = digits[(offset >> (i * 4)) & 0xf];
+    int shift = offsetDigits * 4;
+    // Offsets go two digits at a time; an odd count starts with one.
+    if (offsetDigits & 1) {
+      shift -= 4;
+      *p++ = kHex.pair[(offset >> shift) & 0xf][1];
+    }
+    while (shift > 0) {
+      shift -= 8;
+      std::memcpy(p, kHex.pair[(offset >> shift) & 0xff], 2);
+      p += 2;
+    }
     *p++ = ' ';
     *p++ = ' ';
-    const int n = int(std::min<qint64>(16, size - line));
     const uchar* b = data + line;
+    if (size - line >= 16) {
+      // Four bytes are stored for each pair; the spare one is overwritten.
+      for (int i = 0; i < 8; ++i) std::memcpy(p + i * 3, kHex.pair[b[i]], 4);
+      p[24] = ' ';
+      for (int i = 8; i < 16; ++i) std::memcpy(p + 1 + i * 3, kHex.pair[b[i]], 4);
+      p += 49;
+      p[0] = ' ';
+      for (int i = 0; i < 16; ++i) p[1 + i] = kHex.shown[b[i]];
+      p[17] = '\n';
+      p += 18;
+      continue;
+    }
+    const int n = int(size - line);
     for (int i = 0; i < 16; ++i) {
       if (i == 8) *p++ = ' ';
       if (i < n) {
-        *p++ = digits[b[i] >> 4];
-        *p++ = digits[b[i] & 0xf];
+        *p++ = kHex.pair[b[i]][0];
+        *p++ = kHex.pair[b[i]][1];
       } else {
         *p++ = ' ';
         *p++ = ' ';
@@ -115,7 +157,7 @@ qint64 TFileViewer::formatHex(const uchar* data, qint64 size, qint64 baseOffset,
       *p++ = ' ';
     }
     *p++ = ' ';
-    for (int i = 0; i < n; ++i) *p++ = (b[i] >= 0x20 && b[i] < 0x7f) ? char(b[i]) : '.';
+    for (int i = 0; i < n; ++i) *p++ = kHex.shown[b[i]];
     *p++ = '\n';
   }
   return p - out;
@@ -226,7 +268,15 @@ void TFileViewer::updateScrollBars() {
   if (hex_) {
     columns = hexLineLength(offsetDigitsFor(size_));
   } else {
-    for (const QString& line : visibleLines()) columns = std::max(columns, line.size());
+    // Bytes are an upper bound of the characters, except for tabs.
+    const int lineHeight = std::max(1, fm.height());
+    qint64 pos = top_;
+    for (int i = 0; i * lineHeight < viewport()->height() && pos < size_; ++i) {
+      const qint64 next = nextTextLine(pos);
+      const qsizetype tabs = std::count(data_ + pos, data_ + next, uchar('\t'));
+      columns = std::max<qsizetype>(columns, (next - pos) + tabs * (kTabWidth - 1));
+      pos = next;
+    }
   }
   const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
   const qint64 width = qint64(columns) * charWidth + 2 * kMargin;
@@ -271,7 +321,7 @@ void TFileViewer::scrollToStart() { setTop(0); }
 
 void TFileViewer::scrollToEnd() { setTop(lastPageTop()); }
 
-QString TFileViewer::lineText(qint64 start, qint64* next) const {
+QString TFileViewer::lineText(qint64 start, qint64* next, qint64 maxBytes) const {
   if (hex_) {
     char buf[128];
     const qint64 n = std::min<qint64>(16, size_ - start);
@@ -280,15 +330,18 @@ QString TFileViewer::lineText(qint64 start, qint64* next) const {
     return QString::fromLatin1(buf, len - 1);
   }
   *next = nextTextLine(start);
-  return displayText(reinterpret_cast<const char*>(data_ + start), *next - start);
+  const qint64 length = maxBytes < 0 ? *next - start : std::min(*next - start, maxBytes);
+  return displayText(reinterpret_cast<const char*>(data_ + start), length);
 }
 
-QStringList TFileViewer::visibleLines() const {
+QStringList TFileViewer::visibleLines() const { return linesInView(-1); }
+
+QStringList TFileViewer::linesInView(qint64 maxBytes) const {
   QStringList lines;
   const int lineHeight = std::max(1, fontMetrics().height());
   const int count = (viewport()->height() + lineHeight - 1) / lineHeight;
   qint64 pos = top_;
-  for (int i = 0; i < count && pos < size_; ++i) lines.append(lineText(pos, &pos));
+  for (int i = 0; i < count && pos < size_; ++i) lines.append(lineText(pos, &pos, maxBytes));
   return lines;
 }
 
@@ -303,7 +356,8 @@ void TFileViewer::paintEvent(QPaintEvent*) {
   const int columns = viewport()->width() / charWidth + 2;
   const int x = kMargin - scrolled + firstColumn * charWidth;
   int y = fm.ascent();
-  for (const QString& line : visibleLines()) {
+  // A character takes at most four bytes, so this prefix covers the view.
+  for (const QString& line : linesInView(qint64(firstColumn + columns) * 4)) {
     painter.drawText(x, y, line.mid(firstColumn, columns));
     y += fm.height();
   }

@@ -83,7 +83,9 @@ class TFileViewer : public QAbstractScrollArea {
   qint64 lastPageTop() const;
   qint64 lineAfter(qint64 start) const;
   qint64 lineBefore(qint64 start) const;
-  QString lineText(qint64 start, qint64* next) const;
+  // maxBytes limits what is decoded of a long line (-1: all of it).
+  QString lineText(qint64 start, qint64* next, qint64 maxBytes = -1) const;
+  QStringList linesInView(qint64 maxBytes) const;
   void updateScrollBars();
   void onVerticalAction(int action);
   int valueFor(qint64 offset) const;

@@ -29,15 +29,17 @@ qint64 residentKiB() {
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 void viewerTimings(const QString& path, bool hex) {
-  QElapsedTimer t;
-  t.start();
   TFileViewer viewer;
   viewer.resize(900, 700);
   viewer.setInHexMode(hex);
+  viewer.grab();  // fonts and backing store, once per program
+  QElapsedTimer t;
+  t.start();
   if (!viewer.open(path)) {
     std::printf("open failed: %s\n", qPrintable(viewer.errorString()));
     return;
   }
+  const double openOnly = ms(t);
   viewer.grab();  // the first page drawn
   const double open = ms(t);
   t.restart();
@@ -52,9 +54,9 @@ void viewerTimings(const QString& path, bool hex) {
   viewer.scrollToOffset(viewer.fileSize() / 2);
   viewer.grab();
   const double middle = ms(t);
-  std::printf("%-4s open+paint %7.2f ms  end+paint %7.2f ms  100 pages up %7.2f ms  "
+  std::printf("%-4s open %6.2f ms, +paint %7.2f ms  end+paint %7.2f ms  100 pages up %7.2f ms  "
               "middle %6.2f ms  RSS %lld KiB\n",
-              hex ? "hex" : "text", open, end, pages, middle, residentKiB());
+              hex ? "hex" : "text", openOnly, open, end, pages, middle, residentKiB());
 }
 
 }  // namespace
@@ -103,6 +105,19 @@ int main(int argc, char** argv) {
     }
   }
   const double ours = ms(t);
+  {
+    // The formatting alone, into memory.
+    QFile in(random);
+    if (!in.open(QIODevice::ReadOnly)) return 1;
+    const uchar* data = in.map(0, in.size());
+    const int digits = TFileViewer::offsetDigitsFor(in.size());
+    QByteArray buffer((1 << 20) / 16 * TFileViewer::hexLineLength(digits), '\0');
+    t.restart();
+    qint64 total = 0;
+    for (qint64 pos = 0; pos < in.size(); pos += 1 << 20)
+      total += TFileViewer::formatHex(data + pos, 1 << 20, pos, digits, buffer.data());
+    std::printf("hex formatting of 64 MiB in memory: %.1f ms (%lld bytes)\n", ms(t), total);
+  }
   const QString xxd = QStandardPaths::findExecutable(QStringLiteral("xxd"));
   if (xxd.isEmpty()) {
     std::printf("hex dump of 64 MiB to a file: %.1f ms (xxd not installed)\n", ours);
