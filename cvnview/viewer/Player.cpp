@@ -74,6 +74,7 @@ TPlayer::TPlayer(QWidget *owner)
     connect(&m_session, &PlayerSession::playerInUseChanged, this, &TPlayer::playerInUseChanged);
 
     buildControls();
+    connect(&m_session, &PlayerSession::closeFileRequested, m_closeFile, &QAction::trigger);
 
     runGuarded([this] {
         TRegistry reg;
@@ -398,6 +399,15 @@ void TPlayer::showEvent(QShowEvent *event)
     if (m_offTopDepth == 0)
         setOnTop(true);
     UpdatePlayerStatus();
+}
+
+void TPlayer::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Activated, it goes back into the top layer, unless a modal dialog
+    // is up.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_offTopDepth == 0)
+        setOnTop(true);
 }
 
 void TPlayer::setOnTop(bool on)

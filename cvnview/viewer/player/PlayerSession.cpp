@@ -100,13 +100,13 @@ bool PlayerSession::open(const QString &path, int kind)
 void PlayerSession::onBackendFailed()
 {
     // A file that opened but cannot be played (a codec missing at play
-    // time, the file gone): reported like a failed open, and the preview
-    // is emptied, which closes the player.
+    // time, the file gone): reported like a failed open, then "Close File"
+    // empties the preview, which closes the player.
     disconnect(m_backend, &MediaBackend::failed, this, nullptr);
     m_timer.stop();
     reportOpenError();
     m_mediaOpened = false;
-    m_host->ClosePreview();
+    emit closeFileRequested();
 }
 
 bool PlayerSession::close()

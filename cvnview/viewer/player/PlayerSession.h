@@ -70,6 +70,8 @@ signals:
     // UpdatePlayerStatus is due.
     void statusChanged();
     void playerInUseChanged(bool on);
+    // The loaded file failed while playing; its failure has been reported.
+    void closeFileRequested();
 
 private:
     bool currentIsMedia() const;

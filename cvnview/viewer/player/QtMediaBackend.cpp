@@ -60,6 +60,9 @@ MediaBackend::OpenResult QtMediaBackend::open(const QString &path, bool video)
             m_videoWidget = new QVideoWidget;
             m_videoWidget->setAspectRatioMode(Qt::IgnoreAspectRatio);
             m_videoWidget->setObjectName(QStringLiteral("VideoDisplay"));
+            // The preview that holds the picture may go first at shutdown.
+            connect(m_videoWidget, &QObject::destroyed, this,
+                    [this] { m_player.setVideoOutput(static_cast<QObject *>(nullptr)); });
         }
         m_player.setVideoOutput(m_videoWidget.data());
     } else {

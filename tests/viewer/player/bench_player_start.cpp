@@ -45,6 +45,9 @@ int main(int argc, char **argv)
             while (media->mediaPlayer()->position() <= 0 && t.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             playing << t.elapsed();
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::printf("  run %d: returned %lld ms, playing %lld ms, mode %d, status %d\n", i, opened.last(),
+                            playing.last(), int(media->mode()), int(media->mediaPlayer()->mediaStatus()));
         }
         std::sort(opened.begin(), opened.end());
         std::sort(playing.begin(), playing.end());

@@ -92,6 +92,8 @@ private slots:
     void openFailure();
     void videoErrorCodeIsSilent();
     void videoDrawnIntoPreview();
+    void failureWhilePlaying_data();
+    void failureWhilePlaying();
     void timerAtEnd_data();
     void timerAtEnd();
     void timerFollowsPosition();
@@ -248,6 +250,34 @@ void TestPlayer::videoDrawnIntoPreview()
     rig.player->HidePlayerWindow();
     QVERIFY(rig.media->displayCount > before);
     QCOMPARE(rig.pane("StatPanel2"), QStringLiteral("00:00:00 / 00:01:01 (hh:mm:ss)"));
+}
+
+void TestPlayer::failureWhilePlaying_data()
+{
+    QTest::addColumn<bool>("beepOnError");
+    QTest::newRow("message") << false;
+    QTest::newRow("beep") << true;
+}
+
+void TestPlayer::failureWhilePlaying()
+{
+    // For example a codec that turns out to be missing only at play time.
+    QFETCH(bool, beepOnError);
+    Rig rig;
+    rig.options.beepOnError = beepOnError;
+    rig.video();
+    emit rig.media->failed(QStringLiteral("decoder gone"));
+    QCOMPARE(rig.host.beeps, beepOnError ? 1 : 0);
+    QCOMPARE(rig.dialogs.messages.size(), beepOnError ? 0 : 1);
+    QCOMPARE(rig.host.closePreviews, 1);
+    QVERIFY(rig.media->fileName().isEmpty());
+    QVERIFY(!rig.player->isVisible());
+    QVERIFY(!rig.player->PlayerInUse());
+    QVERIFY(!rig.timer()->isActive());
+    // A later failure of a closed file reports nothing.
+    emit rig.media->failed(QStringLiteral("again"));
+    QCOMPARE(rig.host.closePreviews, 1);
+    QCOMPARE(rig.host.beeps + rig.dialogs.messages.size(), 1);
 }
 
 void TestPlayer::timerAtEnd_data()
