@@ -6,6 +6,7 @@
 #include "common/Registry.h"
 #include "common/Settings.h"
 #include "cvnview/browser/FileList.h"
+#include "cvnview/browser/FilterForm.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/DefaultSettings.h"
 #include "cvnview/shell/MainForm.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -188,6 +190,7 @@ void TOptForm::buildControls()
     auto *filterButton = new QPushButton(tr("Change Files &Filter"), m_pages->widget(FileTypesPage));
     filterButton->setObjectName(QStringLiteral("BitBtn4"));
     pageLayouts[FileTypesPage]->insertWidget(pageLayouts[FileTypesPage]->count() - 1, filterButton);
+    connect(filterButton, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
 
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(tr("&OK"), this);
@@ -386,6 +389,21 @@ void TOptForm::BitBtn1Click()
         m_main->ApplyOptionsToMain();
     }
     accept();
+}
+
+void TOptForm::Button1Click()
+{
+    TFilterForm form(this);
+    form.setObjectName(QStringLiteral("FilterForm"));
+    form.setTag(0);
+    form.Filter->setText(m_main->fileList()->mask());
+    form.Filter->selectAll();
+    Dialogs::exec(&form);
+    if (form.tag() != TFilterForm::AcceptedTag)
+        return;
+    // Unlike the main window's filter command, the preview stays open.
+    m_main->fileList()->setMask(form.Filter->text());
+    WriteStringSetting(QStringLiteral("\\Files"), QStringLiteral("Filter"), m_main->fileList()->mask());
 }
 
 void TOptForm::BitBtn3Click()

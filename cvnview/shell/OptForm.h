@@ -39,6 +39,7 @@ public:
     void openOnPage(Page page);
     void BitBtn1Click();      // OK
     void BitBtn3Click();      // Load Default
+    void Button1Click();      // the filter button
 
 signals:
     void statusText(const QString &text);
