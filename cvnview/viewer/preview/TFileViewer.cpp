@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace corvina {
 
 namespace {
@@ -38,21 +40,7 @@ bool TFileViewer::open(const QString& path) {
     return false;
   }
   size_ = file_.size();
-  if (size_ > 0) {
-    data_ = file_.map(0, size_);
-    if (!data_) {
-      // Pipes and some special files cannot be mapped.
-      if (size_ > kMaxUnmappedRead) {
-        error_ = QStringLiteral("Cannot map this file: %1").arg(file_.errorString());
-        file_.close();
-        size_ = 0;
-        return false;
-      }
-      unmapped_ = file_.read(size_);
-      size_ = unmapped_.size();
-      data_ = reinterpret_cast<const uchar*>(unmapped_.constData());
-    }
-  }
+  windowBase_ = -1;
   open_ = true;
   error_.clear();
   maxWidthSeen_ = 0;
@@ -63,9 +51,8 @@ bool TFileViewer::open(const QString& path) {
 }
 
 void TFileViewer::close() {
-  if (data_ && unmapped_.isEmpty()) file_.unmap(const_cast<uchar*>(data_));
-  data_ = nullptr;
-  unmapped_.clear();
+  window_.clear();
+  windowBase_ = -1;
   file_.close();
   size_ = 0;
   open_ = false;
@@ -187,9 +174,29 @@ QString TFileViewer::displayText(const char* bytes, qsizetype size) {
   return out;
 }
 
+const uchar* TFileViewer::bytesAt(qint64 from, qint64 to) const {
+  if (windowBase_ < 0 || from < windowBase_ || to > windowBase_ + window_.size()) {
+    // Some room before the place too: scans go both ways.
+    const qint64 base = std::max<qint64>(0, from - kWindowBytes / 4) & ~qint64(4095);
+    const qint64 end = std::min(size_, std::max(to, base + kWindowBytes));
+    window_.resize(end - base);
+    qint64 got = 0;
+    const int fd = file_.handle();
+    while (got < end - base) {
+      const ssize_t n = ::pread(fd, window_.data() + got, size_t(end - base - got), base + got);
+      if (n <= 0) break;
+      got += n;
+    }
+    // A file cut short while shown reads as zeros from there on.
+    std::memset(window_.data() + got, 0, size_t(end - base - got));
+    windowBase_ = base;
+  }
+  return reinterpret_cast<const uchar*>(window_.constData()) + (from - windowBase_);
+}
+
 bool TFileViewer::isForcedBreak(qint64 offset) const {
   return offset >= kMaxLineBytes && offset < size_ && offset % kMaxLineBytes == 0 &&
-         !std::memchr(data_ + offset - kMaxLineBytes, '\n', kMaxLineBytes);
+         !std::memchr(bytesAt(offset - kMaxLineBytes, offset), '\n', kMaxLineBytes);
 }
 
 qint64 TFileViewer::textLineStart(qint64 offset) const {
@@ -197,8 +204,9 @@ qint64 TFileViewer::textLineStart(qint64 offset) const {
   offset = std::min(offset, size_ - 1);
   // A line start lies within two break lengths before any offset.
   const qint64 low = std::max<qint64>(0, offset - 2 * kMaxLineBytes);
-  const void* nl = memrchr(data_ + low, '\n', size_t(offset - low));
-  qint64 best = nl ? static_cast<const uchar*>(nl) - data_ + 1 : (low == 0 ? 0 : -1);
+  const uchar* bytes = bytesAt(low, offset);
+  const void* nl = memrchr(bytes, '\n', size_t(offset - low));
+  qint64 best = nl ? low + (static_cast<const uchar*>(nl) - bytes) + 1 : (low == 0 ? 0 : -1);
   for (qint64 m = offset - offset % kMaxLineBytes; m > best && m > low; m -= kMaxLineBytes) {
     if (isForcedBreak(m)) {
       best = m;
@@ -211,8 +219,9 @@ qint64 TFileViewer::textLineStart(qint64 offset) const {
 qint64 TFileViewer::nextTextLine(qint64 lineStart) const {
   if (lineStart >= size_) return size_;
   const qint64 limit = std::min<qint64>(size_, lineStart + 2 * kMaxLineBytes);
-  const void* nl = std::memchr(data_ + lineStart, '\n', size_t(limit - lineStart));
-  const qint64 afterNl = nl ? static_cast<const uchar*>(nl) - data_ + 1 : limit;
+  const uchar* bytes = bytesAt(lineStart, limit);
+  const void* nl = std::memchr(bytes, '\n', size_t(limit - lineStart));
+  const qint64 afterNl = nl ? lineStart + (static_cast<const uchar*>(nl) - bytes) + 1 : limit;
   for (qint64 m = (lineStart / kMaxLineBytes + 1) * kMaxLineBytes; m < afterNl; m += kMaxLineBytes)
     if (isForcedBreak(m)) return m;
   return afterNl;
@@ -273,7 +282,8 @@ void TFileViewer::updateScrollBars() {
     qint64 pos = top_;
     for (int i = 0; i * lineHeight < viewport()->height() && pos < size_; ++i) {
       const qint64 next = nextTextLine(pos);
-      const qsizetype tabs = std::count(data_ + pos, data_ + next, uchar('\t'));
+      const uchar* bytes = bytesAt(pos, next);
+      const qsizetype tabs = std::count(bytes, bytes + (next - pos), uchar('\t'));
       columns = std::max<qsizetype>(columns, (next - pos) + tabs * (kTabWidth - 1));
       pos = next;
     }
@@ -325,13 +335,13 @@ QString TFileViewer::lineText(qint64 start, qint64* next, qint64 maxBytes) const
   if (hex_) {
     char buf[128];
     const qint64 n = std::min<qint64>(16, size_ - start);
-    const qint64 len = formatHex(data_ + start, n, start, offsetDigitsFor(size_), buf);
+    const qint64 len = formatHex(bytesAt(start, start + n), n, start, offsetDigitsFor(size_), buf);
     *next = start + n;
     return QString::fromLatin1(buf, len - 1);
   }
   *next = nextTextLine(start);
   const qint64 length = maxBytes < 0 ? *next - start : std::min(*next - start, maxBytes);
-  return displayText(reinterpret_cast<const char*>(data_ + start), length);
+  return displayText(reinterpret_cast<const char*>(bytesAt(start, start + length)), length);
 }
 
 QStringList TFileViewer::visibleLines() const { return linesInView(-1); }

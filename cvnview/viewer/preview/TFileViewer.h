@@ -9,7 +9,9 @@
 namespace corvina {
 
 // Shows any file as text or as a hexadecimal dump (offset, 16 bytes in hex,
-// their printable characters). The file is mapped, never read whole, and
+// their printable characters). The file is read a window at a time around
+// what is shown (never whole, and not mapped: a file cut short while shown
+// would kill the program with SIGBUS on a mapped page), and
 // the view keeps only a byte offset as its position: text lines are found
 // by scanning around that offset, so a file of many gigabytes opens and
 // jumps to its end at once. Switching modes keeps the position.
@@ -22,15 +24,15 @@ class TFileViewer : public QAbstractScrollArea {
   // this and finding a line start never scans further. The rule depends
   // only on the bytes nearby, so scanning up and down gives the same lines.
   static constexpr int kMaxLineBytes = 4096;
-  // Files that cannot be mapped (special files) are read up to this size.
-  static constexpr qint64 kMaxUnmappedRead = 64LL * 1024 * 1024;
+  // Bytes read at once around the place looked at.
+  static constexpr qint64 kWindowBytes = 256 * 1024;
 
   explicit TFileViewer(QWidget* parent = nullptr);
   ~TFileViewer() override;
 
   bool open(const QString& path);
   void close();
-  bool isOpen() const { return data_ != nullptr || open_; }
+  bool isOpen() const { return open_; }
   QString fileName() const { return fileName_; }
   QString errorString() const { return error_; }
   qint64 fileSize() const { return size_; }
@@ -91,10 +93,14 @@ class TFileViewer : public QAbstractScrollArea {
   int valueFor(qint64 offset) const;
 
   QFile file_;
-  QByteArray unmapped_;
-  const uchar* data_ = nullptr;
+  // Bytes [from, to) of the file, valid until the next call; to - from is
+  // at most a few line lengths. Bytes the file no longer has read as 0.
+  const uchar* bytesAt(qint64 from, qint64 to) const;
+
+  mutable QByteArray window_;
+  mutable qint64 windowBase_ = -1;
   qint64 size_ = 0;
-  bool open_ = false;   // also true for an empty file, which has no data
+  bool open_ = false;
   QString fileName_;
   QString error_;
   bool hex_ = false;

@@ -206,6 +206,26 @@ class TestFileViewer : public QObject {
     QVERIFY(!v.isOpen());
   }
 
+  void fileCutShortWhileShown() {
+    // Far larger than one read window, then truncated under the viewer:
+    // the bytes that vanished show as NUL, nothing faults.
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * TFileViewer::kWindowBytes; ++i) text += "row " + QByteArray::number(i) + "\n";
+    const QString path = write("shrinking.txt", text);
+    TFileViewer v;
+    v.resize(400, 200);
+    QVERIFY(v.open(path));
+    QCOMPARE(v.visibleLines().first(), QStringLiteral("row 0"));
+    QVERIFY(QFile::resize(path, 100));
+    press(v, Qt::Key_End, Qt::ControlModifier);
+    const QStringList shown = v.visibleLines();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.last().startsWith(QChar(0x2400)));
+    v.setInHexMode(true);
+    QVERIFY(v.visibleLines().last().contains(QStringLiteral(" 00 00 ")));
+    v.grab();
+  }
+
   void hugeSparseFileOpensAtOnceAndShowsItsEnd() {
     // 3 GiB of holes: beyond 32-bit sizes and offsets, never read whole.
     const QString path = dir_.filePath("huge.bin");
