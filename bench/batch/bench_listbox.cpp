@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -55,11 +56,13 @@ int main(int argc, char **argv)
         model.removeSelected();
     });
     model.addEntries(entries);
-    time("remove every other selected", [&] {
+    {
+        QItemSelection every;
         for (int i = 0; i < n; i += 2)
-            model.setSelected(i, true);
-        model.removeSelected();
-    });
+            every.select(model.index(i), model.index(i));
+        view.selectionModel()->select(every, QItemSelectionModel::Select);
+    }
+    time("remove every other selected", [&] { model.removeSelected(); });
     model.ClearListBox();
 
     out << "creating " << n << " files...\n";

@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace corvina {
 
@@ -131,6 +132,11 @@ QStringList CollectionFile::parse(QIODevice &device)
 
 QString CollectionFile::decodeLine(const QByteArray &bytes)
 {
+    // Valid UTF-8 (nearly every line) takes the library's fast path.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString fast = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return fast;
     QString out;
     out.reserve(bytes.size());
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QItemSelectionModel>
 #include <QWidget>
 
@@ -79,14 +80,13 @@ int ListBoxFileCommands::readFrom(const QString &fileName, bool append)
     file.close();
     QList<ListBoxEntry> entries;
     entries.reserve(lines.size());
-    for (const QString &path : lines) {
-        if (m_model.contains(path))
-            continue;
-        const QFileInfo f(path);
-        if (!f.exists())
-            continue;
-        entries.append({path, f.isDir() ? 0 : f.size()});
-    }
+    for (const QString &path : lines)
+        if (!m_model.contains(path))
+            entries.append({path, -1});
+    // One stat per path, spread over the cores: large lists are bound by
+    // the file system's lookups.
+    QtConcurrent::blockingMap(entries, [](ListBoxEntry &e) { e.size = ListBoxModel::sizeOnDisk(e.path); });
+    entries.removeIf([](const ListBoxEntry &e) { return e.size < 0; });
     const int added = m_model.addEntries(entries);
     QGuiApplication::restoreOverrideCursor();
     Dialogs::information(QStringLiteral("Adding ") + QString::number(added) + QStringLiteral(" item(s)"), m_parent);

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -11,6 +12,8 @@
 #include <QWidget>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace corvina {
 
@@ -240,10 +243,11 @@ int ListBoxModel::addEntries(const QList<ListBoxEntry> &entries)
 
 qint64 ListBoxModel::sizeOnDisk(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    // One stat call; QFileInfo would ask twice.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
-    return info.isDir() ? 0 : info.size();
+    return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
 }
 
 int ListBoxModel::addPaths(const QStringList &paths)
@@ -386,7 +390,7 @@ QStringList ListBoxModel::pruneMissingFiles()
     Bulk bulk(*this);
     std::vector<char> remove(m_entries.size(), 0);
     for (size_t row = 0; row < m_entries.size(); ++row)
-        if (!QFileInfo::exists(m_entries[row].path)) {
+        if (sizeOnDisk(m_entries[row].path) < 0) {
             remove[row] = 1;
             removed << m_entries[row].path;
         }
