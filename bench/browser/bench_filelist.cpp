@@ -182,17 +182,19 @@ int main(int argc, char **argv)
         report(qPrintable(QStringLiteral("sort by %1, 30% selected").arg(QLatin1String(names[int(order)]))), t);
     }
     list.invertSelection();
+    double t = 0;
     report("select all", medianMs(3, [&] { list.selectAll(); app.processEvents(); }));
     report("invert (all <-> none)", medianMs(3, [&] { list.invertSelection(); app.processEvents(); }));
     list.invertSelection();
     list.invertSelection();
     list.selectByMask(QStringLiteral("*.dat"), true);
+    const size_t ranges = list.selectedRanges().size();
     report("invert, 10% scattered", medianMs(3, [&] { list.invertSelection(); app.processEvents(); }),
-           QStringLiteral("%1 ranges").arg(list.selectedRanges().size()));
+           QStringLiteral("%1 ranges").arg(ranges));
     list.invertSelection();
     list.invertSelection();
-    report("select by mask *.jpg", medianMs(1, [&] { list.selectByMask(QStringLiteral("*.jpg"), true); app.processEvents(); }),
-           QStringLiteral("%1 selected").arg(list.selectedCount()));
+    t = medianMs(1, [&] { list.selectByMask(QStringLiteral("*.jpg"), true); app.processEvents(); });
+    report("select by mask *.jpg", t, QStringLiteral("%1 selected").arg(list.selectedCount()));
 
     FileListStatus status;
     FileListStatus::CurrentState state;
@@ -200,12 +202,12 @@ int main(int argc, char **argv)
     state.currentKind = 7;
     list.selectAll();
     StatusTexts texts;
-    report("status refresh, all selected", medianMs(5, [&] { texts = status.update(list, state); }),
-           texts.selection + QStringLiteral(", ") + texts.size);
+    t = medianMs(5, [&] { texts = status.update(list, state); });
+    report("status refresh, all selected", t, texts.selection + QStringLiteral(", ") + texts.size);
     list.invertSelection();
     list.selectByMask(QStringLiteral("*.txt;*.gif;*.png"), true);
-    report("status refresh, 30% scattered", medianMs(5, [&] { texts = status.update(list, state); }),
-           texts.selection + QStringLiteral(", ") + texts.size);
+    t = medianMs(5, [&] { texts = status.update(list, state); });
+    report("status refresh, 30% scattered", t, texts.selection + QStringLiteral(", ") + texts.size);
     report("selectedPaths, 30% scattered", medianMs(3, [&] { (void)list.selectedPaths(); }));
 
     for (ViewStyle style : {ViewStyle::LargeIcons, ViewStyle::SmallIcons, ViewStyle::List, ViewStyle::Details}) {

@@ -1,5 +1,7 @@
 #include "cvnview/browser/PathComboBox.h"
 
+#include "common/Dialogs.h"
+
 #include <QDir>
 #include <QFileIconProvider>
 #include <QSignalBlocker>
@@ -109,6 +111,16 @@ bool TPathComboBox::upOneLevel()
     if (parent.isEmpty())
         return false;
     setPath(parent);
+    return true;
+}
+
+bool TPathComboBox::browseForFolder(QWidget *parent)
+{
+    const QString start = !m_path.isEmpty() && QDir(m_path).exists() ? m_path : QString();
+    const QString chosen = Dialogs::folder(tr("Select directory"), start, parent);
+    if (chosen.isEmpty())
+        return false;
+    setPath(chosen);
     return true;
 }
 

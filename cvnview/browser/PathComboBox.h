@@ -26,6 +26,10 @@ public:
     QString parentItemPath() const;
     // Sets the parent as the path; nothing at '/'. Returns whether it did.
     bool upOneLevel();
+    // "Change directory": the folder picker, starting at the current folder
+    // when it exists; an accepted folder becomes the path. Returns whether
+    // one was accepted.
+    bool browseForFolder(QWidget *parent = nullptr);
 
     // Mount points listed besides the current folder's chain; tests and
     // machines with unusual mounts may replace the lookup.

@@ -1,5 +1,6 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FileListStatus.h"
+#include "cvnview/browser/FilePopupRules.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +17,8 @@ private slots:
     void labelsFollowFocusAndCurrentFile();
     void updateCountsSelectionAndQueriesImages();
     void playerOwnsImagePaneWhilePlaying();
+    void popupVisibility_data();
+    void popupVisibility();
 };
 
 void TestFileListStatus::sizeText_data()
@@ -178,6 +181,39 @@ void TestFileListStatus::playerOwnsImagePaneWhilePlaying()
     state.playerInUse = false;
     QCOMPARE(status.update(list, state).image, std::optional<QString>(QString()));
     QCOMPARE(status.update(list, state).selection, QStringLiteral("0 file(s) selected"));
+}
+
+void TestFileListStatus::popupVisibility_data()
+{
+    QTest::addColumn<bool>("dir");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("expected");   // explore wallpaper view compress zip
+    QTest::newRow("folder") << true << 7 << 1 << "/a/sub" << "10010";
+    QTest::newRow("still image") << false << 0 << 2 << "/a/x.jpg" << "01110";
+    QTest::newRow("animated gif") << false << 2 << 1 << "/a/x.gif" << "01110";
+    QTest::newRow("sound") << false << 3 << 1 << "/a/x.wav" << "00110";
+    QTest::newRow("zip any case") << false << 7 << 1 << "/a/x.Zip" << "00111";
+    QTest::newRow("nothing selected") << false << 7 << 0 << "/a/x.txt" << "00100";
+}
+
+void TestFileListStatus::popupVisibility()
+{
+    QFETCH(bool, dir);
+    QFETCH(int, kind);
+    QFETCH(int, selected);
+    QFETCH(QString, current);
+    QFETCH(QString, expected);
+    FilePopupInput input{true, dir, kind, selected, current};
+    const auto v = filePopupVisibility(input);
+    QVERIFY(v);
+    const QString got = QString::number(v->exploreFolder) + QString::number(v->setAsWallpaper)
+                        + QString::number(v->viewAsTextOrBinary) + QString::number(v->compressAndSend)
+                        + QString::number(v->zipItems);
+    QCOMPARE(got, expected);
+    input.hasFocusedItem = false;
+    QVERIFY(!filePopupVisibility(input));
 }
 
 QTEST_MAIN(TestFileListStatus)

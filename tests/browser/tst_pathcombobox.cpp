@@ -1,6 +1,8 @@
+#include "common/Dialogs.h"
 #include "cvnview/browser/PathComboBox.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace corvina;
@@ -25,6 +27,7 @@ private slots:
     void normalizesPaths_data();
     void normalizesPaths();
     void realVolumesSkipKernelTrees();
+    void browseForFolder();
 };
 
 void TestPathComboBox::setPathEmitsOnceAndAppendsSlash()
@@ -110,6 +113,35 @@ void TestPathComboBox::realVolumesSkipKernelTrees()
         QVERIFY(v.endsWith(u'/'));
         QVERIFY2(!v.startsWith("/proc") && !v.startsWith("/sys"), qPrintable(v));
     }
+}
+
+void TestPathComboBox::browseForFolder()
+{
+    QTemporaryDir dir;
+    ScriptedDialogProvider provider;
+    ScopedDialogProvider scope(&provider);
+    TPathComboBox combo;
+    combo.setVolumeSource([] { return QStringList(); });
+    combo.setPath(dir.path());
+    QSignalSpy spy(&combo, &TPathComboBox::pathChanged);
+
+    // Cancelled: nothing changes.
+    QVERIFY(!combo.browseForFolder());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(provider.fileRequests.size(), 1);
+    QCOMPARE(provider.fileRequests.first().mode, FileRequest::Folder);
+    QCOMPARE(provider.fileRequests.first().title, QStringLiteral("Select directory"));
+    QCOMPARE(provider.fileRequests.first().directory, dir.path() + u'/');
+
+    provider.fileAnswers.append(QStringList{"/tmp"});
+    QVERIFY(combo.browseForFolder());
+    QCOMPARE(combo.path(), QStringLiteral("/tmp/"));
+    QCOMPARE(spy.count(), 1);
+
+    // A folder that no longer exists is no starting point.
+    combo.setPath(dir.path() + "/gone");
+    combo.browseForFolder();
+    QCOMPARE(provider.fileRequests.last().directory, QString());
 }
 
 QTEST_MAIN(TestPathComboBox)
