@@ -60,6 +60,7 @@ private slots:
     void opensSamples();
     void playsToTheEnd_data();
     void playsToTheEnd();
+    void midiPlays_data();
     void midiPlays();
     void pauseSeekAndStep();
     void videoOverThePreview();
@@ -143,11 +144,34 @@ void TestPlayerMedia::playsToTheEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!media.atEnd() && media.mode() == MediaMode::Playing, 5000);
 }
 
+void TestPlayerMedia::midiPlays_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("mid") << sample("fixture.mid");
+    // RMI: the same song in a RIFF "RMID" wrapper with a "data" chunk.
+    const QByteArray smf = sampleBytes("fixture.mid");
+    QByteArray chunk = "data";
+    const quint32 size = quint32(smf.size());
+    chunk.append(reinterpret_cast<const char *>(&size), 4).append(smf);
+    if (smf.size() % 2)
+        chunk.append('\0');
+    const quint32 riffSize = quint32(4 + chunk.size());
+    QByteArray rmi = "RIFF";
+    rmi.append(reinterpret_cast<const char *>(&riffSize), 4).append("RMID").append(chunk);
+    const QString rmiPath = m_dir.filePath(QStringLiteral("song.rmi"));
+    QFile f(rmiPath);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(rmi);
+    QTest::newRow("rmi") << rmiPath;
+}
+
 void TestPlayerMedia::midiPlays()
 {
     // Through GStreamer's FluidSynth element and the General MIDI sound font.
+    QFETCH(QString, path);
     QtMediaBackend media;
-    QCOMPARE(media.open(sample("fixture.mid"), false), MediaBackend::OpenResult::Opened);
+    QCOMPARE(media.open(path, false), MediaBackend::OpenResult::Opened);
+    QVERIFY(qAbs(media.length() - 7997) <= 50);
     media.play();
     QTRY_VERIFY_WITH_TIMEOUT(media.position() > 500, 10000);
     QCOMPARE(media.mode(), MediaMode::Playing);
