@@ -49,6 +49,8 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
   const qint64 n = file.size();
   const uchar* d = file.map(0, n);
   if (!d) return layout;
+  layout.screen = QSize(d[6] | (d[7] << 8), d[8] | (d[9] << 8));
+  int pendingDisposal = 0;
   qint64 p = 13;
   if (d[10] & 0x80) p += 3LL * (2 << (d[10] & 7));
   auto skipSubBlocks = [&](qint64 q) {
@@ -65,6 +67,7 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
       const uchar label = d[p++];
       if (label == 0xf9 && p + 4 < n && d[p] >= 4) {
         pendingDelay = d[p + 2] | (d[p + 3] << 8);
+        pendingDisposal = (d[p + 1] >> 2) & 7;
       } else if (label == 0xff && p + 16 < n && d[p] == 11 &&
                  (std::memcmp(d + p + 1, "NETSCAPE2.0", 11) == 0 ||
                   std::memcmp(d + p + 1, "ANIMEXTS1.0", 11) == 0) &&
@@ -76,6 +79,10 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
       p = skipSubBlocks(p);
     } else if (block == 0x2c && p + 9 < n) {
       const uchar flags = d[p + 8];
+      layout.imageRects.append(QRect(d[p] | (d[p + 1] << 8), d[p + 2] | (d[p + 3] << 8),
+                                     d[p + 4] | (d[p + 5] << 8), d[p + 6] | (d[p + 7] << 8)));
+      layout.imageDisposals.append(pendingDisposal);
+      pendingDisposal = 0;
       p += 9;
       if (flags & 0x80) p += 3LL * (2 << (flags & 7));
       p = skipSubBlocks(p + 1);  // past the LZW code size
@@ -103,6 +110,8 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
 bool TGIFImage::openReader() {
   reader_ = std::make_unique<QImageReader>(fileName_, "gif");
   imagesRead_ = 0;
+  covered_ = QRegion();
+  coveredBefore_ = QRegion();
   return reader_->canRead();
 }
 
@@ -112,7 +121,21 @@ bool TGIFImage::readFrame(int frame, QImage* image, int* delay) {
   if (!reader_ || frame >= layout_.frameEnds.size()) return false;
   while (imagesRead_ <= layout_.frameEnds[frame]) {
     if (!reader_->canRead() || !reader_->read(image) || image->isNull()) return false;
+    if (imagesRead_ > 0 && imagesRead_ - 1 < layout_.imageDisposals.size()) {
+      const int disposal = layout_.imageDisposals[imagesRead_ - 1];
+      if (disposal == 2) covered_ -= layout_.imageRects[imagesRead_ - 1];
+      if (disposal == 3) covered_ = coveredBefore_;
+    }
+    coveredBefore_ = covered_;
+    if (imagesRead_ < layout_.imageRects.size()) covered_ += layout_.imageRects[imagesRead_];
     ++imagesRead_;
+  }
+  const QRegion uncovered = QRegion(image->rect()) - covered_;
+  if (!uncovered.isEmpty()) {
+    if (!image->hasAlphaChannel()) *image = image->convertToFormat(QImage::Format_ARGB32);
+    QPainter painter(image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : uncovered) painter.fillRect(r, Qt::transparent);
   }
   const int d = layout_.delaysMs[frame];
   *delay = d < kMinDelayMs ? kDefaultDelayMs : d;

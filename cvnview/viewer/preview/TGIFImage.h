@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QList>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -69,6 +70,9 @@ class TGIFImage : public QWidget {
     QList<int> frameEnds;  // index of each frame's last image
     QList<int> delaysMs;   // per frame, 0 when the file gives none
     int loopCount = 0;     // repetitions after the first pass; -1 for ever
+    QSize screen;
+    QList<QRect> imageRects;   // per image
+    QList<int> imageDisposals; // per image: 2 background, 3 previous
   };
   static Layout readLayout(const QString& path);
 
@@ -104,6 +108,11 @@ class TGIFImage : public QWidget {
   int frameCount_ = 0;
   Layout layout_;
   int imagesRead_ = 0;  // by the reader in this pass
+  // What the images drawn so far cover; the rest of the picture is
+  // transparent, as in browsers (Qt's reader paints it in the background
+  // colour).
+  QRegion covered_;
+  QRegion coveredBefore_;
   int fileLoopCount_ = 0;
   int pass_ = 0;
   QTimer timer_;

@@ -94,11 +94,6 @@ class TestGifImage : public QObject {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("knownDifference");
     const QMap<QString, QString> known = {
-        {"dispose-restore-background", "Qt's reader fills uncovered canvas with the background colour"},
-        {"image-inside-bg", "Qt's reader fills uncovered canvas with the background colour"},
-        {"image-outside-bg", "Qt's reader fills uncovered canvas with the background colour"},
-        {"image-overlap-bg", "Qt's reader fills uncovered canvas with the background colour"},
-        {"missing-pixels", "Qt's reader fills missing pixels with the background colour"},
         {"image-zero-width", "Qt's reader refuses an empty image: reported as a load error"},
         {"image-zero-height", "Qt's reader refuses an empty image: reported as a load error"},
         {"image-zero-size", "Qt's reader refuses an empty image: reported as a load error"},
