@@ -270,6 +270,8 @@ void TPlayer::ClosePlayer()
     // Closing the window runs the "Close File" path, which empties the preview.
     close();
     host()->SetDisplayedKind(KindNothingShown);
+    // No time of a closed file stays in the main status bar.
+    host()->ShowMediaStatus(QString());
 }
 
 void TPlayer::ShowPlayerWindow()

@@ -45,6 +45,9 @@ void QtMediaBackend::onError(QMediaPlayer::Error error, const QString &text)
 
 MediaBackend::OpenResult QtMediaBackend::open(const QString &path, bool video)
 {
+    // An open started from inside another open's wait finds the device busy.
+    if (m_opening)
+        return OpenResult::Failed;
     close();
     m_lastError.clear();
     m_furthest = 0;

@@ -475,7 +475,10 @@ void TestPlayer::closePlayer()
     Rig rig;
     rig.sound();
     QVERIFY(rig.player->isVisible());
+    rig.player->TogglePlayerPanel();
+    QVERIFY(!rig.host.mediaStatus.isEmpty());
     rig.player->ClosePlayer();
+    QVERIFY(rig.host.mediaStatus.isEmpty());
     QCOMPARE(rig.media->calls.last(), QStringLiteral("close"));
     QVERIFY(rig.media->fileName().isEmpty());
     QVERIFY(!rig.player->isVisible());
@@ -484,6 +487,7 @@ void TestPlayer::closePlayer()
     QVERIFY(!rig.timer()->isActive());
     QCOMPARE(rig.host.displayedKind, int(KindNothingShown));
     QCOMPARE(rig.host.closePreviews, 1);   // through the window's close handling
+    QVERIFY(rig.host.mediaStatus.isEmpty());
 
     // Nothing loaded: nothing happens.
     const int calls = rig.media->calls.size();
