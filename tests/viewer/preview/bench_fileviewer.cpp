@@ -59,6 +59,22 @@ void viewerTimings(const QString& path, bool hex) {
               hex ? "hex" : "text", openOnly, open, end, pages, middle, residentKiB());
 }
 
+bool dumpTo(const QString& source, const QString& target) {
+  QFile in(source), out(target);
+  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+  const uchar* data = in.map(0, in.size());
+  if (!data) return false;
+  const int digits = TFileViewer::offsetDigitsFor(in.size());
+  const qint64 chunk = 4 << 20;
+  QByteArray buffer(chunk / 16 * TFileViewer::hexLineLength(digits), '\0');
+  for (qint64 pos = 0; pos < in.size(); pos += chunk) {
+    const qint64 n =
+        TFileViewer::formatHex(data + pos, std::min(chunk, in.size() - pos), pos, digits, buffer.data());
+    if (out.write(buffer.constData(), n) != n) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,21 +106,6 @@ int main(int argc, char** argv) {
     }
   }
   QElapsedTimer t;
-  t.start();
-  {
-    QFile in(random), out(dir.filePath(QStringLiteral("ours.hex")));
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return 1;
-    const uchar* data = in.map(0, in.size());
-    const int digits = TFileViewer::offsetDigitsFor(in.size());
-    const qint64 chunk = 1 << 20;
-    QByteArray buffer(chunk / 16 * TFileViewer::hexLineLength(digits), '\0');
-    for (qint64 pos = 0; pos < in.size(); pos += chunk) {
-      const qint64 n = TFileViewer::formatHex(data + pos, std::min(chunk, in.size() - pos), pos, digits,
-                                              buffer.data());
-      out.write(buffer.constData(), n);
-    }
-  }
-  const double ours = ms(t);
   {
     // The formatting alone, into memory.
     QFile in(random);
@@ -119,14 +120,26 @@ int main(int argc, char** argv) {
     std::printf("hex formatting of 64 MiB in memory: %.1f ms (%lld bytes)\n", ms(t), total);
   }
   const QString xxd = QStandardPaths::findExecutable(QStringLiteral("xxd"));
-  if (xxd.isEmpty()) {
-    std::printf("hex dump of 64 MiB to a file: %.1f ms (xxd not installed)\n", ours);
-    return 0;
+  // On disk the page cache's write-back dominates both; in memory the
+  // formatting shows.
+  QStringList targets{dir.path()};
+  QTemporaryDir shm(QStringLiteral("/dev/shm/bench-fileviewer-XXXXXX"));
+  if (shm.isValid()) targets.append(shm.path());
+  for (const QString& target : targets) {
+    t.restart();
+    if (!dumpTo(random, target + QStringLiteral("/ours.hex"))) return 1;
+    const double ours = ms(t);
+    if (xxd.isEmpty()) {
+      std::printf("hex dump of 64 MiB to %s: %.1f ms (xxd not installed)\n", qPrintable(target), ours);
+      continue;
+    }
+    t.restart();
+    QProcess::execute(xxd, {random, target + QStringLiteral("/xxd.hex")});
+    const double theirs = ms(t);
+    std::printf("hex dump of 64 MiB to %s: ours %.1f ms, xxd %.1f ms, %.1fx faster\n", qPrintable(target),
+                ours, theirs, theirs / ours);
+    QFile::remove(target + QStringLiteral("/ours.hex"));
+    QFile::remove(target + QStringLiteral("/xxd.hex"));
   }
-  t.restart();
-  QProcess::execute(xxd, {random, dir.filePath(QStringLiteral("xxd.hex"))});
-  const double theirs = ms(t);
-  std::printf("hex dump of 64 MiB to a file: ours %.1f ms, xxd %.1f ms, %.1fx faster\n", ours, theirs,
-              theirs / ours);
   return 0;
 }
