@@ -16,11 +16,23 @@ void FolderModel::setEntries(std::vector<FileEntry> entries, SortOrder order)
 {
     beginResetModel();
     m_entries = std::move(entries);
-    // Case-folded keys are made once per read; comparing them is a plain
-    // code-unit comparison, so sort changes allocate nothing per name.
-    m_keys.resize(m_entries.size());
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_keys[i] = m_entries[i].name.toCaseFolded();
+    const size_t n = m_entries.size();
+    {
+        // Case-folded keys compared code unit by code unit; exact names
+        // break ties so the order is total.
+        std::vector<QString> keys(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = m_entries[i].name.toCaseFolded();
+        std::vector<int> perm(n);
+        std::iota(perm.begin(), perm.end(), 0);
+        std::sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+            return c != 0 ? c < 0 : m_entries[size_t(a)].name < m_entries[size_t(b)].name;
+        });
+        m_nameRank.assign(n, 0);
+        for (size_t pos = 0; pos < n; ++pos)
+            m_nameRank[size_t(perm[pos])] = int(pos);
+    }
     m_locale = QLocale();
     sortEntries(order);
     endResetModel();
@@ -31,8 +43,8 @@ void FolderModel::clear()
     beginResetModel();
     m_entries.clear();
     m_entries.shrink_to_fit();
-    m_keys.clear();
-    m_keys.shrink_to_fit();
+    m_nameRank.clear();
+    m_nameRank.shrink_to_fit();
     endResetModel();
 }
 
@@ -43,74 +55,55 @@ std::vector<int> FolderModel::sortEntries(SortOrder order)
     std::vector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
 
-    const std::vector<QString> &keys = m_keys;
-    auto byName = [&](int a, int b) {
-        const int c = keys[size_t(a)].compare(keys[size_t(b)]);
-        if (c != 0)
-            return c < 0;
-        return m_entries[size_t(a)].name < m_entries[size_t(b)].name;
+    // Folders first in every order, then the order's own key, then name.
+    struct Key {
+        qint64 primary;
+        int rank;
     };
-    // Folders come first in every order.
-    auto dirsFirst = [&](int a, int b, auto &&then) {
-        const bool da = m_entries[size_t(a)].isDir, db = m_entries[size_t(b)].isDir;
-        if (da != db)
-            return da;
-        return then(a, b);
-    };
-
-    switch (order) {
-    case SortOrder::Name:
-        std::sort(perm.begin(), perm.end(), [&](int a, int b) { return dirsFirst(a, b, byName); });
-        break;
-    case SortOrder::Size:
-        std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-            return dirsFirst(a, b, [&](int x, int y) {
-                const qint64 sx = m_entries[size_t(x)].size, sy = m_entries[size_t(y)].size;
-                return sx != sy ? sx < sy : byName(x, y);
-            });
-        });
-        break;
-    case SortOrder::Date:
-        std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-            return dirsFirst(a, b, [&](int x, int y) {
-                const qint64 tx = m_entries[size_t(x)].mtimeMs, ty = m_entries[size_t(y)].mtimeMs;
-                return tx != ty ? tx < ty : byName(x, y);
-            });
-        });
-        break;
-    case SortOrder::Type: {
+    std::vector<Key> keys(n);
+    std::vector<int> typeRank;
+    if (order == SortOrder::Type) {
         for (const FileEntry &e : m_entries)
             m_types.typeIndexOf(e);
         // Rank the few distinct types by name once.
-        std::vector<int> rank(size_t(m_types.typeCount()));
-        std::vector<int> byTypeName(rank.size());
+        std::vector<int> byTypeName(size_t(m_types.typeCount()));
         std::iota(byTypeName.begin(), byTypeName.end(), 0);
         std::sort(byTypeName.begin(), byTypeName.end(), [&](int a, int b) {
             return QString::compare(m_types.typeName(a), m_types.typeName(b), Qt::CaseInsensitive) < 0;
         });
+        typeRank.resize(byTypeName.size());
         for (size_t i = 0; i < byTypeName.size(); ++i)
-            rank[size_t(byTypeName[i])] = int(i);
-        std::sort(perm.begin(), perm.end(), [&](int a, int b) {
-            return dirsFirst(a, b, [&](int x, int y) {
-                const int rx = rank[size_t(m_entries[size_t(x)].typeIndex)];
-                const int ry = rank[size_t(m_entries[size_t(y)].typeIndex)];
-                return rx != ry ? rx < ry : byName(x, y);
-            });
-        });
-        break;
+            typeRank[size_t(byTypeName[i])] = int(i);
     }
+    for (size_t i = 0; i < n; ++i) {
+        const FileEntry &e = m_entries[i];
+        qint64 primary = 0;
+        switch (order) {
+        case SortOrder::Name: primary = 0; break;
+        case SortOrder::Size: primary = e.size; break;
+        case SortOrder::Date: primary = e.mtimeMs; break;
+        case SortOrder::Type: primary = typeRank[size_t(e.typeIndex)]; break;
+        }
+        keys[i] = {primary, m_nameRank[i]};
     }
+    std::sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const bool da = m_entries[size_t(a)].isDir, db = m_entries[size_t(b)].isDir;
+        if (da != db)
+            return da;
+        const Key &ka = keys[size_t(a)], &kb = keys[size_t(b)];
+        return ka.primary != kb.primary ? ka.primary < kb.primary : ka.rank < kb.rank;
+    });
 
     std::vector<FileEntry> sorted;
-    std::vector<QString> sortedKeys;
+    std::vector<int> sortedRanks;
     sorted.reserve(n);
-    sortedKeys.reserve(n);
+    sortedRanks.reserve(n);
     for (int old : perm) {
         sorted.push_back(std::move(m_entries[size_t(old)]));
-        sortedKeys.push_back(std::move(m_keys[size_t(old)]));
+        sortedRanks.push_back(m_nameRank[size_t(old)]);
     }
     m_entries = std::move(sorted);
-    m_keys = std::move(sortedKeys);
+    m_nameRank = std::move(sortedRanks);
     return perm;
 }
 

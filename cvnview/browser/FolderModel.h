@@ -42,7 +42,9 @@ public:
 
 private:
     std::vector<FileEntry> m_entries;
-    std::vector<QString> m_keys;   // case-folded names, same order as m_entries
+    // Each entry's place in name order, computed once per read: every sort
+    // then compares integers instead of names.
+    std::vector<int> m_nameRank;
     SortOrder m_order = SortOrder::Name;
     mutable FileTypeCache m_types;
     QLocale m_locale;
