@@ -49,6 +49,10 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
   const qint64 n = file.size();
   const uchar* d = file.map(0, n);
   if (!d) return layout;
+  if (std::memcmp(d, "GIF87a", 6) != 0 && std::memcmp(d, "GIF89a", 6) != 0) {
+    file.unmap(const_cast<uchar*>(d));
+    return layout;
+  }
   layout.screen = QSize(d[6] | (d[7] << 8), d[8] | (d[9] << 8));
   int pendingDisposal = 0;
   qint64 p = 13;
@@ -105,6 +109,11 @@ TGIFImage::Layout TGIFImage::readLayout(const QString& path) {
   }
   layout.ok = true;
   return layout;
+}
+
+int TGIFImage::gifFrameCount(const QString& path) {
+  const Layout layout = readLayout(path);
+  return layout.ok ? int(layout.frameEnds.size()) : 0;
 }
 
 bool TGIFImage::openReader() {

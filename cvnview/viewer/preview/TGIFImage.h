@@ -75,6 +75,10 @@ class TGIFImage : public QWidget {
     QList<int> imageDisposals; // per image: 2 background, 3 previous
   };
   static Layout readLayout(const QString& path);
+  // Frames as this view plays them, without decoding; 0 when unreadable.
+  // The kit's header query counts images, so a still built of several
+  // images counts as one frame here only.
+  static int gifFrameCount(const QString& path);
 
   // Shows the next frame as the timer does; false when the animation has
   // ended (loop count reached, or nothing more can be decoded).

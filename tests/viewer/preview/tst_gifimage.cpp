@@ -152,6 +152,28 @@ class TestGifImage : public QObject {
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
   }
 
+  void frameCountWithoutDecoding_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("animation") << "animation.gif" << 4;
+    QTest::newRow("images with and without delays") << "animation-multi-image.gif" << 4;
+    QTest::newRow("still of four images") << "images-combine.gif" << 1;
+    QTest::newRow("no delays but loops") << "animation-no-delays.gif" << 4;
+    QTest::newRow("single image") << "gif87a.gif" << 1;
+    QTest::newRow("missing") << "none.gif" << 0;
+    QTest::newRow("not a GIF") << "animation.0.png" << 0;
+  }
+  void frameCountWithoutDecoding() {
+    QFETCH(QString, name);
+    QFETCH(int, frames);
+    QCOMPARE(TGIFImage::gifFrameCount(kSuite + name), frames);
+    if (frames > 0) {
+      TGIFImage view;
+      QVERIFY(view.setFileName(kSuite + name));
+      QCOMPARE(view.frameCount(), frames);
+    }
+  }
+
   void animateSwitchAndTimer() {
     TGIFImage view;
     view.setAnimate(false);
