@@ -1,5 +1,6 @@
 #include "cvnview/viewer/preview/TFileViewer.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
@@ -35,6 +36,10 @@ bool TFileViewer::open(const QString& path) {
   close();
   fileName_ = path;
   file_.setFileName(path);
+  if (QFileInfo(path).isDir()) {
+    error_ = QStringLiteral("Is a folder");
+    return false;
+  }
   if (!file_.open(QIODevice::ReadOnly)) {
     error_ = file_.errorString();
     return false;

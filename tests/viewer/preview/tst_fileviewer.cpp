@@ -194,10 +194,12 @@ class TestFileViewer : public QObject {
     v.setInHexMode(true);
     QCOMPARE(v.topOffset(), 0);
 
-    QVERIFY(!v.open(dir_.filePath("missing.txt")));
-    QVERIFY(!v.isOpen());
-    QVERIFY(!v.errorString().isEmpty());
-    QVERIFY(v.visibleLines().isEmpty());
+    for (const QString& bad : {dir_.filePath("missing.txt"), dir_.path()}) {
+      QVERIFY(!v.open(bad));
+      QVERIFY(!v.isOpen());
+      QVERIFY(!v.errorString().isEmpty());
+      QVERIFY(v.visibleLines().isEmpty());
+    }
 
     // A file the kernel generates reports size 0 yet has content; it shows
     // as empty rather than failing.
