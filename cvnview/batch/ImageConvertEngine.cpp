@@ -32,6 +32,14 @@ QString ImageConvertEngine::targetPath(const QString &source, const QString &tar
     return includeTrailingSlash(targetFolder) + replaceExtension(nameOf(source), extension);
 }
 
+QString ImageConvertEngine::saveModeTarget(const QString &text, const QString &extension, const QString &currentFolder)
+{
+    const QString name = replaceExtension(text.trimmed(), extension);
+    if (!name.contains(QLatin1Char('/')))
+        return includeTrailingSlash(currentFolder) + name;
+    return name;
+}
+
 QImage ImageConvertEngine::prepare(const QImage &image, bool icon, const ConvertSettings &settings, QString *error)
 {
     QImage out = icon ? ImageOps::flattenOnWhite(image) : image;

@@ -23,6 +23,10 @@ public:
     // extension.
     static QString targetPath(const QString &source, const QString &targetFolder, const QString &extension);
 
+    // "Save As": the name typed with its extension replaced; a bare name
+    // goes into currentFolder.
+    static QString saveModeTarget(const QString &text, const QString &extension, const QString &currentFolder);
+
     // Icons over white, then the resize; a null image with error set when
     // the new size is empty or too large.
     static QImage prepare(const QImage &image, bool icon, const ConvertSettings &settings, QString *error);

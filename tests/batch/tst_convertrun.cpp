@@ -39,6 +39,8 @@ private slots:
     void cleanup();
     void targetNames_data();
     void targetNames();
+    void saveModeTarget_data();
+    void saveModeTarget();
     void convertible_data();
     void convertible();
     void logsEveryFileTruthfully();
@@ -103,6 +105,22 @@ void TestConvertRun::targetNames()
     QFETCH(QString, source);
     QFETCH(QString, target);
     QCOMPARE(ImageConvertEngine::targetPath(source, "/t", ".png"), target);
+}
+
+void TestConvertRun::saveModeTarget_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("full path") << "/p/photo.jpg" << "/p/photo.gif";
+    QTest::newRow("bare name") << " photo.JPG " << "/cur/photo.gif";
+    QTest::newRow("no extension") << "/p/photo" << "/p/photo.gif";
+}
+
+void TestConvertRun::saveModeTarget()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, target);
+    QCOMPARE(ImageConvertEngine::saveModeTarget(text, ".gif", "/cur"), target);
 }
 
 void TestConvertRun::convertible_data()

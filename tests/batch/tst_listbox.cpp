@@ -1,6 +1,7 @@
 #include "common/AppState.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
+#include "cvnview/batch/ListPopupRules.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -50,6 +51,7 @@ private slots:
     void statusHint();
     void viewDropAndDragData();
     void viewDeleteKeyAndScrollExtent();
+    void popupRules();
 
 private:
     AppState *m_state = nullptr;
@@ -293,6 +295,23 @@ void TestListBox::viewDeleteKeyAndScrollExtent()
     QCOMPARE(m_model->paths(), QStringList({"/short", "/c"}));
     QCoreApplication::processEvents();
     QCOMPARE(m_view->horizontalScrollBar()->maximum(), 0);
+}
+
+void TestListBox::popupRules()
+{
+    const QStringList needEntries = {"LCopy", "LMove", "LDelete", "LConvert", "SlideShow2", "ClearList1",
+                                     "CompressToZIP1", "SendAsAttachments2", "SaveToFile2", "AppendFromFile1"};
+    const auto empty = ListPopupRules::enabledItems(0, 0);
+    const auto some = ListPopupRules::enabledItems(3, 0);
+    const auto selected = ListPopupRules::enabledItems(3, 1);
+    for (const QString &name : needEntries) {
+        QCOMPARE(empty.value(name, true), false);
+        QCOMPARE(some.value(name, false), true);
+    }
+    QCOMPARE(some.value("Removefromlistbox1", true), false);
+    QCOMPARE(selected.value("Removefromlistbox1", false), true);
+    for (const char *always : {"LoadFromFile1", "ShowListboxPanel1"})
+        QCOMPARE(empty.value(always, false), true);
 }
 
 QTEST_MAIN(TestListBox)
