@@ -22,6 +22,10 @@ ConvertImagesCommand::~ConvertImagesCommand()
 
 void ConvertImagesCommand::releaseForms()
 {
+    if (m_running) {
+        m_releasePending = true;
+        return;
+    }
     delete m_convertForm.data();
     delete m_reportForm.data();
 }
@@ -61,10 +65,17 @@ void ConvertImagesCommand::ConvertImage1Click(const Context &context)
 
     report.clearLog();
     report.showRunning();
+    m_running = true;
     emit runStarted();
     run.run();
+    m_running = false;
     m_filesRead = run.filesRead();
     m_filesWritten = run.filesWritten();
+    if (m_releasePending) {
+        m_releasePending = false;
+        releaseForms();
+        return;
+    }
     report.showFinal();
 
     if (m_filesWritten > 0 && context.refreshFileList &&

@@ -36,8 +36,11 @@ public:
 
     TConvertForm *convertForm() const { return m_convertForm; }
     TReportForm *reportForm() const { return m_reportForm; }
-    // Releases the dialog and the report window if they exist.
+    // Releases the dialog and the report window if they exist; during a
+    // run the release waits for the run's end.
     void releaseForms();
+    // A run is under way (the window must not destroy this object now).
+    bool isRunning() const { return m_running; }
 
     int lastFilesRead() const { return m_filesRead; }
     int lastFilesWritten() const { return m_filesWritten; }
@@ -50,6 +53,8 @@ private:
     QWidget *m_parent;
     QPointer<TConvertForm> m_convertForm;
     QPointer<TReportForm> m_reportForm;
+    bool m_running = false;
+    bool m_releasePending = false;
     int m_filesRead = 0;
     int m_filesWritten = 0;
 };

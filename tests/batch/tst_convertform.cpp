@@ -60,6 +60,7 @@ private slots:
     void browseButton();
     void commandNeedsFiles();
     void cancelledDialogIsReused();
+    void releaseDuringRunWaitsForItsEnd();
     void confirmedRunRefreshesOnlyShownFolder_data();
     void confirmedRunRefreshesOnlyShownFolder();
 
@@ -333,6 +334,40 @@ void TestConvertForm::cancelledDialogIsReused()
     QCOMPARE(first->Width->value(), 100);   // the command resets the sizes
     QCOMPARE(first->RadioGroup1->currentIndex(), 0);
     QCOMPARE(m_dialogs->dialogsShown, QStringList({"ConvertForm", "ConvertForm"}));
+}
+
+void TestConvertForm::releaseDuringRunWaitsForItsEnd()
+{
+    // The main window closing while a run goes on must not pull the report
+    // window from under it.
+    writeDefaults();
+    const QString source = m_dir->filePath("a.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(saveImage(image, source, "PNG", WriteSettings{}));
+    ConvertImagesCommand command;
+    bool stillThere = false;
+    connect(&command, &ConvertImagesCommand::runStarted, this, [&] {
+        QVERIFY(command.isRunning());
+        command.releaseForms();
+        stillThere = command.reportForm() != nullptr;
+    });
+    m_dialogs->dialogHandler = [](QDialog *d) -> int {
+        if (auto *form = qobject_cast<TConvertForm *>(d)) {
+            form->TargetDir->setText(form->currentFolder() + "out");
+            form->BitBtn1Click();
+            return form->result();
+        }
+        return int(QDialog::Rejected);
+    };
+    m_dialogs->messageAnswers = {MbYes};
+    command.ConvertImage1Click({{source}, m_dir->path() + "/", {}});
+    QVERIFY(stillThere);
+    QVERIFY(!command.isRunning());
+    QVERIFY(!command.reportForm());
+    QVERIFY(!command.convertForm());
+    QCOMPARE(command.lastFilesWritten(), 1);
+    QCOMPARE(m_dialogs->dialogsShown, QStringList({"ConvertForm"}));
 }
 
 void TestConvertForm::confirmedRunRefreshesOnlyShownFolder_data()
