@@ -53,6 +53,13 @@ Result convertToStaging(const QString &source, const QString &target, const Conv
         r.outcome = Outcome::Skipped;
         return r;
     }
+    // A pipe or device named like a picture would block the reader.
+    const QFileInfo info(source);
+    if (info.exists() && !info.isFile()) {
+        r.outcome = Outcome::Failed;
+        r.error = QStringLiteral("not a regular file");
+        return r;
+    }
     const QString staging = stagingName(target);
     if (!ImageConvertEngine::convertFile(source, staging, settings, &r.error)) {
         QFile::remove(staging);

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace corvina;
 
 namespace {
@@ -155,8 +157,9 @@ void TestConvertRun::logsEveryFileTruthfully()
     broken.close();
 
     ConvertRun::Params p;
+    QCOMPARE(mkfifo(QFile::encodeName(m_src + "pipe.tga").constData(), 0600), 0);
     p.sources = {m_src + "a.bmp", m_src + "notes.txt", m_src + "broken.png", m_src + "vanished.gif",
-                 m_src + "photo.JPEG"};
+                 m_src + "pipe.tga", m_src + "photo.JPEG"};
     p.targetFolder = m_dir->filePath("out");   // no trailing slash
     p.settings.formatIndex = 3;
     ConvertRun run(p);
@@ -167,9 +170,10 @@ void TestConvertRun::logsEveryFileTruthfully()
     QVERIFY2(log[7].startsWith(m_src + "broken.png....failed: ") && log[7].size() > (m_src + "broken.png....failed: ").size(),
              qPrintable(log[7]));
     QVERIFY(log[8].startsWith(m_src + "vanished.gif....failed: "));
-    QCOMPARE(log[9], m_src + "photo.JPEG....OK");
-    QCOMPARE(log.mid(10), QStringList({"", "Files read: 5", "Files written: 2"}));
-    QCOMPARE(run.filesRead(), 5);
+    QCOMPARE(log[9], m_src + "pipe.tga....failed: not a regular file");
+    QCOMPARE(log[10], m_src + "photo.JPEG....OK");
+    QCOMPARE(log.mid(11), QStringList({"", "Files read: 6", "Files written: 2"}));
+    QCOMPARE(run.filesRead(), 6);
     QCOMPARE(run.filesWritten(), 2);
 
     const LoadResult a = loadImage(m_out + "a.png");
