@@ -11,6 +11,7 @@
 #include "cvnview/viewer/player/QtMediaBackend.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <unistd.h>
@@ -66,6 +67,7 @@ private slots:
     void videoOverThePreview();
     void badInput_data();
     void badInput();
+    void videoIntoHostPreview();
     void autoRepeat();
     void autoLoadNextWraps();
 
@@ -262,6 +264,40 @@ void TestPlayerMedia::badInput()
         media.play();
         QTRY_VERIFY_WITH_TIMEOUT(media.atEnd() || !failed.isEmpty(), 15000);
     }
+}
+
+void TestPlayerMedia::videoIntoHostPreview()
+{
+    ScriptedDialogProvider dialogs;
+    ScopedDialogProvider scope(&dialogs);
+    QWidget owner;
+    auto *player = new TPlayer(&owner);
+    FakeHost host(player);
+    FixedPlayerOptions options;
+    player->setHost(&host);
+    player->setOptions(&options);
+    host.surface.resize(500, 400);
+    player->setImageRect(QRect(0, 0, 320, 240));
+    auto *media = static_cast<QtMediaBackend *>(player->backend());
+
+    host.openFile(sample("fixture-mjpeg.mov"), KindVideo);
+    QVERIFY(host.surface.isVisible());
+    QVERIFY(media->videoWidget());
+    QCOMPARE(media->videoWidget()->parentWidget(), &host.surface);
+    QCOMPARE(media->videoWidget()->geometry(), QRect(0, 0, 320, 240));
+    QVERIFY(media->videoWidget()->isVisible());
+    // The main window resizes the preview.
+    player->setImageRect(QRect(0, 0, 500, 400));
+    QCOMPARE(media->videoWidget()->geometry(), QRect(0, 0, 500, 400));
+    QTRY_VERIFY_WITH_TIMEOUT(media->position() > 0, 5000);
+    player->UpdatePlayerStatus();
+    QCOMPARE(player->findChild<QLabel *>(QStringLiteral("StatPanel1"))->text(), QStringLiteral("Playing"));
+
+    player->ClosePlayer();
+    QVERIFY(!media->videoWidget()->isVisible());
+    QCOMPARE(media->mode(), MediaMode::NotReady);
+    QVERIFY(dialogs.messages.isEmpty());
+    player->setHost(nullptr);
 }
 
 void TestPlayerMedia::autoRepeat()
