@@ -19,7 +19,6 @@ class QAction;
 class QActionGroup;
 class QFrame;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -38,6 +37,9 @@ class TOptForm;
 class TPlayer;
 class TPMultiImage;
 class SelectFilesCommand;
+class ListBoxView;
+class ListBoxModel;
+class ConvertImagesCommand;
 struct CommandLineResult;
 
 class TMainForm : public QMainWindow {
@@ -91,7 +93,8 @@ public:
 
     TFileList *fileList() const { return FileList1; }
     TPathComboBox *pathComboBox() const { return PathComboBox1; }
-    QListWidget *listBox() const { return ListBox1; }
+    ListBoxView *listBox() const { return ListBox1; }
+    ListBoxModel *listBoxModel() const { return m_listBoxModel; }
     QToolBar *imageToolbar() const { return ImageToolbar; }
     QStatusBar *statusBarWidget() const { return StatusBar; }
 
@@ -270,6 +273,10 @@ private:
     QStringList m_bookmarks;
     bool m_closed = false;
     std::unique_ptr<SelectFilesCommand> m_selectFiles;
+    ConvertImagesCommand *m_convert = nullptr;
+    // Files a command works on: the selection or, for one call, the list box.
+    QStringList operationFiles() const;
+    void convertImages();
     QMetaObject::Connection m_progressConnection;
     bool m_loadingBitmap = false;
     bool m_bitmapLoadFailed = false;
@@ -302,7 +309,8 @@ private:
     TFileList *FileList1 = nullptr;
     QFrame *ListPanel = nullptr;
     QFrame *ListBoxPanel = nullptr;
-    QListWidget *ListBox1 = nullptr;
+    ListBoxView *ListBox1 = nullptr;
+    ListBoxModel *m_listBoxModel = nullptr;
     QMainWindow *Panel7 = nullptr;
     QWidget *SmartImage1 = nullptr;
     QLabel *GIFImage1 = nullptr;

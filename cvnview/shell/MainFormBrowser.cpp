@@ -8,10 +8,12 @@
 #include "common/Settings.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FileListStatus.h"
+#include "cvnview/browser/FilePopupRules.h"
 #include "cvnview/browser/FilterForm.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 
@@ -68,29 +70,32 @@ void TMainForm::InvertSelection1Click()
 
 void TMainForm::FileListPopup1Popup()
 {
-    if (FileList1->focusedIndex() < 0)
+    FilePopupInput input;
+    input.hasFocusedItem = FileList1->focusedIndex() >= 0;
+    input.focusedIsDir = FileList1->focusedIsDir();
+    input.currentKind = input.focusedIsDir ? int(KindOther) : FileKindOf(FileList1->focusedPath());
+    input.selectedCount = FileList1->selectedCount();
+    input.currentFile = m_state->currentFile();
+    const std::optional<FilePopupVisibility> v = filePopupVisibility(input);
+    if (!v)
         return;
-    const bool folder = FileList1->focusedIsDir();
-    const int kind = folder ? int(KindOther) : m_state->currentKind();
-    const bool selected = FileList1->selectedCount() > 0;
-    action(QStringLiteral("ExploreFolder"))->setVisible(folder);
-    action(QStringLiteral("SetAsDesktopWallpaper1"))->setVisible(kind == KindStillImage || kind == KindBitmap || kind == KindAnimatedGif);
-    QMenu *menu = popup(QStringLiteral("FileListPopup1"));
-    const QList<QAction *> items = menu->actions();
+    action(QStringLiteral("ExploreFolder"))->setVisible(v->exploreFolder);
+    action(QStringLiteral("SetAsDesktopWallpaper1"))->setVisible(v->setAsWallpaper);
+    const QList<QAction *> items = popup(QStringLiteral("FileListPopup1"))->actions();
     for (int i = 0; i < items.size(); ++i) {
         const QString name = items.at(i)->objectName();
+        const bool separatorBefore = i > 0 && items.at(i - 1)->isSeparator();
         if (name == QLatin1String("ViewAsText") || name == QLatin1String("ViewAsBinary"))
-            items.at(i)->setVisible(!folder);
-        if (name == QLatin1String("ExploreFolder") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(!folder);
-        if (name == QLatin1String("ViewAsText") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(selected);
+            items.at(i)->setVisible(v->viewAsTextOrBinary);
+        if (name == QLatin1String("ExploreFolder") && separatorBefore)
+            items.at(i - 1)->setVisible(v->viewAsTextOrBinary);
+        if (name == QLatin1String("ViewAsText") && separatorBefore)
+            items.at(i - 1)->setVisible(v->compressAndSend);
     }
-    action(QStringLiteral("CompressToZIP"))->setVisible(selected);
-    action(QStringLiteral("Send1"))->setVisible(selected);
-    const bool zip = upperExtension(m_state->currentFile()) == QLatin1String(".ZIP");
-    action(QStringLiteral("ExtractZIP"))->setVisible(zip);
-    action(QStringLiteral("ViewZIP1"))->setVisible(zip);
+    action(QStringLiteral("CompressToZIP"))->setVisible(v->compressAndSend);
+    action(QStringLiteral("Send1"))->setVisible(v->compressAndSend);
+    action(QStringLiteral("ExtractZIP"))->setVisible(v->zipItems);
+    action(QStringLiteral("ViewZIP1"))->setVisible(v->zipItems);
 }
 
 void TMainForm::ChangeFilter1Click()

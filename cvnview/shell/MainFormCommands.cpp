@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeDatabase>
@@ -76,7 +75,6 @@ CORVINA_LATER(Copy1Click)
 CORVINA_LATER(Move1Click)
 CORVINA_LATER(Delete1Click)
 CORVINA_LATER(Rename1Click)
-CORVINA_LATER(ConvertImage1Click)
 CORVINA_LATER(CompressToZIPClick)
 CORVINA_LATER(CompressToZIP1Click)
 CORVINA_LATER(ExtractZIPClick)
@@ -134,25 +132,11 @@ CORVINA_LATER(FullScreen1Click)
 CORVINA_LATER(LCopyClick)
 CORVINA_LATER(LMoveClick)
 CORVINA_LATER(LDeleteClick)
-CORVINA_LATER(LConvertClick)
-CORVINA_LATER(SpeedButton7Click)
-CORVINA_LATER(SpeedButton8Click)
-CORVINA_LATER(SpeedButton11Click)
-CORVINA_LATER(SaveToFile2Click)
-CORVINA_LATER(LoadFromFile1Click)
-CORVINA_LATER(AppendFromFile1Click)
 CORVINA_LATER(ExtractSelectedFiles1Click)
 CORVINA_LATER(DeleteSelectedFiles1Click)
 CORVINA_LATER(SelectAll3Click)
 CORVINA_LATER(SelectFiles3Click)
 
 #undef CORVINA_LATER
-
-// Clearing the list box needs no engine of its own.
-void TMainForm::SpeedButton12Click()
-{
-    ListBox1->clear();
-    m_state->setListBoxTotalSize(0);
-}
 
 } // namespace corvina

@@ -3,6 +3,8 @@
 #include "cvnview/shell/MainForm.h"
 
 #include "cvnview/browser/FileList.h"
+#include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/batch/ListBoxView.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
@@ -13,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -259,11 +260,13 @@ void TMainForm::buildBrowsingColumn()
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton13", tr("Actions"),
                                 QStringLiteral("application-menu"), &TMainForm::SpeedButton13Click, 20, 20), 2, 0);
     grid->setRowStretch(3, 1);
-    ListBox1 = new QListWidget(ListPanel);
+    m_listBoxModel = new ListBoxModel(m_state, this);
+    ListBox1 = new ListBoxView(ListPanel);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setAccessibleName(tr("List box"));
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setUniformItemSizes(true);
+    ListBox1->setListBoxModel(m_listBoxModel);
+    ListBox1->setAppState(m_state);
+    ListBox1->setShowStatusProvider([this] { return option("ShowListBoxStatus"); });
     ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
     lp->addWidget(ListBoxPanel);
     lp->addWidget(ListBox1, 1);

@@ -14,7 +14,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/batch/ListBoxView.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusTipEvent>
@@ -154,6 +155,12 @@ void TMainForm::connectPopups()
     connect(FileList1, &TFileList::doubleClicked, this, &TMainForm::FileList1DblClick);
     connect(FileList1, &TFileList::returnPressed, this, &TMainForm::FileList1DblClick);
     connect(FileList1, &TFileList::selectionChanged, this, &TMainForm::UpdateStatusBar);
+    connect(FileList1, &TFileList::insertPressed, this, [this](bool ctrl) {
+        if (ctrl)
+            m_listBoxModel->removePaths(FileList1->selectedPaths());
+        else
+            SpeedButton7Click();
+    });
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
     connect(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));

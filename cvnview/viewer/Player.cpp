@@ -7,6 +7,7 @@
 #include "cvnview/viewer/player/PlayerOptions.h"
 #include "cvnview/viewer/player/QtMediaBackend.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,6 +75,11 @@ TPlayer::TPlayer(QWidget *owner)
     connect(&m_session, &PlayerSession::playerInUseChanged, this, &TPlayer::playerInUseChanged);
 
     buildControls();
+    // Glyph buttons are named for screen readers by their tooltips.
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        if (button->accessibleName().isEmpty() && !button->toolTip().isEmpty())
+            button->setAccessibleName(button->toolTip());
+    }
     connect(&m_session, &PlayerSession::closeFileRequested, m_closeFile, &QAction::trigger);
 
     runGuarded([this] {

@@ -13,7 +13,8 @@
 #include <QAction>
 #include <QFile>
 #include <QFrame>
-#include <QListWidget>
+#include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/batch/ListBoxView.h"
 #include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -93,6 +94,7 @@ private slots:
     void editMenuFollowsKind_data();
     void editMenuFollowsKind();
     void keysWithExactModifiers();
+    void listBoxCollectsFromFileList();
     void hintReplacesPanes();
     void startsWithFileArgument();
     void escapedErrorShowsErrorBox();
@@ -360,6 +362,14 @@ void TestMainForm::fileMenuFollowsSelection()
     QVERIFY(main->action(QStringLiteral("CloseFile1"))->isEnabled());
     QVERIFY(main->action(QStringLiteral("ExtractZIP2"))->isVisible());
 
+    // The file context menu follows the focused item.
+    QVERIFY(list->focusFile(QStringLiteral("a.bmp")));
+    main->FileListPopup1Popup();
+    QVERIFY(main->action(QStringLiteral("ViewAsText"))->isVisible());
+    QVERIFY(!main->action(QStringLiteral("ExploreFolder"))->isVisible());
+    QVERIFY(main->action(QStringLiteral("SetAsDesktopWallpaper1"))->isVisible());
+    QVERIFY(main->action(QStringLiteral("CompressToZIP"))->isVisible());
+
     main->Tools1Click();
     QVERIFY(main->action(QStringLiteral("SlideShow1"))->isEnabled());
     main->pathComboBox()->setPath(m_folder->filePath(QStringLiteral("empty")) + QLatin1Char('/'));
@@ -398,15 +408,15 @@ void TestMainForm::keysWithExactModifiers()
     TMainForm *main = s.mainForm();
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main));
-    main->listBox()->addItem(QStringLiteral("/x"));
+    main->listBoxModel()->AddListBoxEntry(QStringLiteral("/x"), 1);
     main->listBox()->setFocus();
     QSignalSpy unavailable(main, &TMainForm::commandUnavailable);
 
     // Ctrl+Shift+Z is not Ctrl+Z.
     QTest::keyClick(main->listBox(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(main->listBox()->count(), 1);
+    QCOMPARE(main->listBoxModel()->count(), 1);
     QTest::keyClick(main->listBox(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(main->listBox()->count(), 0);
+    QCOMPARE(main->listBoxModel()->count(), 0);
 
     // Delete reaches the delete command only from the file list.
     QTest::keyClick(main->listBox(), Qt::Key_Delete);
@@ -414,6 +424,21 @@ void TestMainForm::keysWithExactModifiers()
     main->fileList()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QVERIFY(unavailable.contains(QVariantList{QStringLiteral("Delete1Click")}));
+}
+
+void TestMainForm::listBoxCollectsFromFileList()
+{
+    Startup s({QStringLiteral("cvnview"), m_folder->path()});
+    TMainForm *main = s.mainForm();
+    QVERIFY(main->fileList()->focusFile(QStringLiteral("b.jpg")));
+    main->SpeedButton7Click();
+    QCOMPARE(main->listBoxModel()->paths(), QStringList{m_folder->filePath(QStringLiteral("b.jpg"))});
+    main->SpeedButton11Click();
+    QCOMPARE(main->listBoxModel()->count(), 3);
+    QCOMPARE(main->state().listBoxTotalSize(), qint64(12));
+    main->action(QStringLiteral("ClearList1"))->trigger();
+    QCOMPARE(main->listBoxModel()->count(), 0);
+    QCOMPARE(main->state().listBoxTotalSize(), qint64(0));
 }
 
 void TestMainForm::hintReplacesPanes()
