@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "cvnview/browser/SelectFilesCommand.h"
+#include "cvnview/shell/PlayerBridge.h"
 #include "cvnview/shell/CommandLine.h"
 
 #include <QAction>

@@ -40,6 +40,10 @@ class SelectFilesCommand;
 class ListBoxView;
 class ListBoxModel;
 class ConvertImagesCommand;
+class PlayerBridge;
+class TFileViewer;
+class CursorPreview;
+class TGIFImage;
 struct CommandLineResult;
 
 class TMainForm : public QMainWindow {
@@ -53,7 +57,7 @@ public:
     QMenu *popup(const QString &name) const;
     QWidget *component(const QString &name) const;   // any named control
 
-    void setPlayer(TPlayer *player) { m_player = player; }
+    void setPlayer(TPlayer *player);
     TPlayer *player() const { return m_player; }
     void setOptForm(TOptForm *form) { m_optForm = form; }
     TOptForm *optForm() const { return m_optForm; }
@@ -277,6 +281,12 @@ private:
     // Files a command works on: the selection or, for one call, the list box.
     QStringList operationFiles() const;
     void convertImages();
+    std::unique_ptr<PlayerBridge> m_playerBridge;
+    TFileViewer *m_fileViewer = nullptr;
+    CursorPreview *m_cursorPreview = nullptr;
+    void showAsText(bool binary);
+    void openCursor(const QString &path);
+    void closeCursor();
     QMetaObject::Connection m_progressConnection;
     bool m_loadingBitmap = false;
     bool m_bitmapLoadFailed = false;
@@ -313,7 +323,7 @@ private:
     ListBoxModel *m_listBoxModel = nullptr;
     QMainWindow *Panel7 = nullptr;
     QWidget *SmartImage1 = nullptr;
-    QLabel *GIFImage1 = nullptr;
+    TGIFImage *GIFImage1 = nullptr;
     QLabel *TempGIF = nullptr;
     QTreeWidget *TempList = nullptr;
     QStatusBar *TempStat = nullptr;

@@ -7,6 +7,7 @@
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -292,9 +293,10 @@ void TMainForm::buildPreviewArea()
     image->setObjectName(QStringLiteral("SmartImage1"));
     SmartImage1 = image;
     SmartImage1->setAccessibleName(tr("Preview"));
-    GIFImage1 = new QLabel(area);
+    GIFImage1 = new TGIFImage(area);
     GIFImage1->setObjectName(QStringLiteral("GIFImage1"));
-    GIFImage1->setAlignment(Qt::AlignCenter);
+    GIFImage1->setLoop(true);
+    GIFImage1->setContextMenuPolicy(Qt::CustomContextMenu);
     GIFImage1->hide();
     stack->addWidget(SmartImage1, 0, 0);
     stack->addWidget(GIFImage1, 0, 0);

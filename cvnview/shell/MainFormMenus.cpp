@@ -8,6 +8,8 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MenuTables.h"
+#include "cvnview/viewer/Player.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QAction>
@@ -162,6 +164,9 @@ void TMainForm::connectPopups()
             SpeedButton7Click();
     });
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
+    connect(GIFImage1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        popup(QStringLiteral("ImagePopup"))->popup(GIFImage1->mapToGlobal(pos));
+    });
     connect(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
     });
@@ -252,10 +257,18 @@ void TMainForm::runKeyCommand(KeyCommand command)
     case KeyCommand::DeleteSelectedForGood: notYetAvailable("DeleteForGood"); break;
     case KeyCommand::DeleteListBoxFiles: LDeleteClick(); break;
     case KeyCommand::ClearListBox: SpeedButton12Click(); break;
-    case KeyCommand::TogglePlayerWindow: notYetAvailable("TogglePlayer"); break;
-    case KeyCommand::PlayPause: notYetAvailable("PlayPause"); break;
-    case KeyCommand::PreviousMediaFile: notYetAvailable("PreviousMediaFile"); break;
-    case KeyCommand::NextMediaFile: notYetAvailable("NextMediaFile"); break;
+    case KeyCommand::TogglePlayerWindow:
+        if (m_player)
+            m_player->TogglePlayerPanel();
+        raise();
+        activateWindow();
+        break;
+    case KeyCommand::PlayPause:
+        if (m_player)
+            m_player->PlayPause();
+        break;
+    case KeyCommand::PreviousMediaFile: StepToFile(-1, {m_state->currentKind()}); break;
+    case KeyCommand::NextMediaFile: StepToFile(1, {m_state->currentKind()}); break;
     case KeyCommand::PreviousImage: PrevImage1Click(); break;
     case KeyCommand::NextImage: Nextimage1Click(); break;
     case KeyCommand::ReloadImage: Reload1Click(); break;

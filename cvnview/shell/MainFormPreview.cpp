@@ -9,12 +9,13 @@
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/FileKind.h"
+#include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QMovie>
 #include <QProgressBar>
 #include <QToolBar>
 
@@ -125,11 +126,15 @@ void TMainForm::OpenFile(const QString &path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (isImageKind(kind))
         ShowImage(path);
-    else if (kind == KindSound || kind == KindVideo)
-        notYetAvailable(kind == KindSound ? "PlaySound" : "PlayVideo");
+    else if (kind == KindSound && m_player)
+        m_player->PlaySound(path);
+    else if (kind == KindVideo && m_player) {
+        m_player->setImageRect(SmartImage1->rect());
+        m_player->PlayVideo(path);
+    }
     QApplication::restoreOverrideCursor();
     if (kind == KindCursor)
-        notYetAvailable("CursorPreview");
+        openCursor(path);
     m_state->setDisplayedKind(kind);
 }
 
@@ -137,15 +142,11 @@ void TMainForm::ShowImage(const QString &path)
 {
     ImageToolbar->setVisible(action(QStringLiteral("ShowImageToolbar"))->isChecked());
     if (m_state->currentKind() == KindAnimatedGif) {
-        auto *movie = new QMovie(path, QByteArray(), GIFImage1);
-        if (QMovie *old = GIFImage1->movie())
-            old->deleteLater();
-        if (!movie->isValid()) {
+        if (!GIFImage1->setFileName(path)) {
             if (option("BeepOnError"))
                 QApplication::beep();
             QApplication::restoreOverrideCursor();
         }
-        GIFImage1->setMovie(movie);
         ApplyDisplayOptions();
         GIFImage1->show();
         return;
@@ -222,14 +223,10 @@ void TMainForm::ApplyDisplayOptions()
         image->setCursor(Qt::OpenHandCursor);
         image->show();
     } else if (kind == KindAnimatedGif) {
-        GIFImage1->setScaledContents(stretch);
-        GIFImage1->setAlignment(center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-        if (QMovie *movie = GIFImage1->movie()) {
-            if (action(QStringLiteral("AnimatedGIF1"))->isChecked())
-                movie->start();
-            else
-                movie->jumpToFrame(0);
-        }
+        GIFImage1->setStretchRatio(stretch);
+        GIFImage1->setTile(tile);
+        GIFImage1->setCenter(center);
+        GIFImage1->setAnimate(action(QStringLiteral("AnimatedGIF1"))->isChecked());
         GIFImage1->show();
     }
 }
@@ -237,27 +234,14 @@ void TMainForm::ApplyDisplayOptions()
 void TMainForm::ResetImageDisplay()
 {
     imageView()->setImageName(QString());
-    if (QMovie *movie = GIFImage1->movie()) {
-        movie->stop();
-        GIFImage1->setMovie(nullptr);
-        movie->deleteLater();
-    }
+    GIFImage1->setAnimate(false);
+    GIFImage1->setLoop(false);
+    GIFImage1->clear();
     GIFImage1->hide();
     SmartImage1->hide();
     ImageToolbar->hide();
     ProgressBar1->setValue(0);
     m_state->setDisplayedKind(KindNothingShown);
-}
-
-void TMainForm::ClosePlayer()
-{
-    m_state->setPlayerInUse(false);
-}
-
-void TMainForm::CloseSpecialView()
-{
-    m_state->setSpecialView(false);
-    FileList1->setFocus();
 }
 
 void TMainForm::ClosePreview()
@@ -268,6 +252,7 @@ void TMainForm::ClosePreview()
         CloseSpecialView();
     m_state->setCurrentKind(KindOther);
     m_state->setDisplayedKind(KindNothingShown);
+    closeCursor();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }

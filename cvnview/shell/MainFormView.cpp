@@ -6,6 +6,7 @@
 #include "common/Settings.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QAction>
@@ -180,6 +181,8 @@ void TMainForm::Splitter1Moved()
 
 void TMainForm::FormResize()
 {
+    if (m_state->currentKind() == KindVideo && m_player)
+        m_player->setImageRect(SmartImage1->rect());
     scrollFocusedIntoView();
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Paths.h"
-#include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 
 #include <QHash>
 
@@ -21,7 +21,7 @@ int FileTypeOf(const QString &path)
     };
     const QString ext = upperExtension(path);
     if (ext == QLatin1String(".GIF"))
-        return queryImageInfo(path).frameCount > 1 ? FtGifAnimated : FtGifStill;
+        return TGIFImage::gifFrameCount(path) > 1 ? FtGifAnimated : FtGifStill;
     return table.value(ext, FtOther);
 }
 

@@ -13,7 +13,8 @@ enum FileType : int {
 };
 
 // By the upper-cased extension; a GIF is animated when it has more than
-// one frame (read from the file without decoding every frame).
+// one frame as played (images without delays build one frame), read
+// from the file without decoding.
 int FileTypeOf(const QString &path);
 // The kind code (AppState's FileKind) of a path.
 int FileKindOf(const QString &path);

@@ -9,8 +9,11 @@
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TFileViewer.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +36,9 @@ private slots:
     void brokenImageBeepsOrReports();
     void statusShowsImageInformation();
     void closeFileEmptiesPreview();
+    void textAndBinaryViewSwitchInPlace();
+    void cursorBecomesPointerUntilClosed();
+    void animatedGifGoesToGifView();
 
 private:
     void click(TMainForm *main, const QString &name);
@@ -183,6 +189,61 @@ void TestPreview::closeFileEmptiesPreview()
     QCOMPARE(main->state().currentKind(), int(KindOther));
     QVERIFY(!main->imageView()->hasPicture());
     QVERIFY(!main->imageToolbar()->isVisible());
+}
+
+void TestPreview::textAndBinaryViewSwitchInPlace()
+{
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("c.bmp"));
+    main->ViewAsTextClick();
+    auto *viewer = main->findChild<TFileViewer *>(QStringLiteral("FileViewer"));
+    QVERIFY(viewer);
+    QVERIFY(main->state().specialView());
+    QVERIFY(!viewer->inHexMode());
+    QCOMPARE(viewer->fileName(), m_dir->filePath(QStringLiteral("c.bmp")));
+    main->ViewAsBinaryClick();
+    QCOMPARE(main->findChild<TFileViewer *>(QStringLiteral("FileViewer")), viewer);
+    QVERIFY(viewer->inHexMode());
+    // Opening any file leaves the special view.
+    click(main, QStringLiteral("a.png"));
+    QVERIFY(!main->state().specialView());
+    QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
+}
+
+void TestPreview::cursorBecomesPointerUntilClosed()
+{
+    const QString corpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/cursors/cur");
+    const QStringList curs = QDir(corpus).entryList({QStringLiteral("*.cur")});
+    if (curs.isEmpty())
+        QSKIP("cursor corpus not present");
+    QVERIFY(QFile::copy(corpus + QLatin1Char('/') + curs.first(), m_dir->filePath(QStringLiteral("z.cur"))));
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    click(main, QStringLiteral("z.cur"));
+    QCOMPARE(main->state().displayedKind(), int(KindCursor));
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
+    click(main, QStringLiteral("a.png"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestPreview::animatedGifGoesToGifView()
+{
+    const QString gif = QStringLiteral(CORVINA_SHARED_DIR "/corpora/gif/pygif-suite/animation.gif");
+    if (!QFile::exists(gif))
+        QSKIP("GIF corpus not present");
+    QVERIFY(QFile::copy(gif, m_dir->filePath(QStringLiteral("anim.gif"))));
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    main->show();
+    click(main, QStringLiteral("anim.gif"));
+    QCOMPARE(main->state().displayedKind(), int(KindAnimatedGif));
+    auto *view = main->findChild<TGIFImage *>(QStringLiteral("GIFImage1"));
+    QVERIFY(view->isVisible());
+    QVERIFY(view->frameCount() > 1);
+    main->ClosePreview();
+    QVERIFY(!view->isVisible());
 }
 
 QTEST_MAIN(TestPreview)
