@@ -107,6 +107,9 @@ public:
     void Edit1Click();
     void Tools1Click();
     void FileListPopup1Popup();
+    void ListPopupPopup();
+    // A drop on the preview area previews the first dropped file.
+    void DragFilesTrgDWDrop(const QStringList &paths);
 
     // Key handling before the focused control.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);

@@ -6,6 +6,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/PreviewArea.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 
@@ -285,7 +286,7 @@ void TMainForm::buildPreviewArea()
     Panel7 = new QMainWindow(this, Qt::Widget);
     Panel7->setObjectName(QStringLiteral("Panel7"));
     Panel7->setMinimumWidth(120);
-    auto *area = new QWidget(Panel7);
+    auto *area = new PreviewArea(Panel7);
     area->setObjectName(QStringLiteral("PreviewClient"));
     auto *stack = new QGridLayout(area);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -12,7 +12,10 @@
 #include "cvnview/batch/ListBoxFileCommands.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
+#include "cvnview/batch/ListPopupRules.h"
 #include "cvnview/browser/FileList.h"
+
+#include <QAction>
 
 namespace corvina {
 
@@ -40,6 +43,16 @@ QStringList TMainForm::operationFiles() const
         if (FileList1->isSelected(row) && !FileList1->isDir(row))
             files << FileList1->path(row);
     return files;
+}
+
+void TMainForm::ListPopupPopup()
+{
+    const QHash<QString, bool> enabled =
+        ListPopupRules::enabledItems(m_listBoxModel->count(), m_listBoxModel->selectedCount());
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
+        if (QAction *item = action(it.key()))
+            item->setEnabled(it.value());
+    }
 }
 
 void TMainForm::SpeedButton7Click()

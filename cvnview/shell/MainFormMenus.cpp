@@ -8,6 +8,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MenuTables.h"
+#include "cvnview/shell/PreviewArea.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
@@ -164,6 +165,8 @@ void TMainForm::connectPopups()
             SpeedButton7Click();
     });
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
+    connect(static_cast<PreviewArea *>(Panel7->centralWidget()), &PreviewArea::filesDropped, this,
+            [this](const QStringList &paths) { runGuarded([&] { DragFilesTrgDWDrop(paths); }); });
     connect(GIFImage1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(GIFImage1->mapToGlobal(pos));
     });

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QToolBar>
 
@@ -315,6 +316,16 @@ void TMainForm::Reload1Click()
 {
     if (isImageKind(m_state->currentKind()) && !m_state->currentFile().isEmpty())
         ShowImage(m_state->currentFile());
+}
+
+void TMainForm::DragFilesTrgDWDrop(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QString first = paths.first();
+    OpenFile(first);
+    LabelFilename->setText(first + QLatin1Char(' '));
+    LabelFileType->setText(QMimeDatabase().mimeTypeForFile(first).comment() + QLatin1Char(' '));
 }
 
 void TMainForm::CloseFile1Click()

@@ -436,7 +436,11 @@ void TestMainForm::listBoxCollectsFromFileList()
     main->SpeedButton11Click();
     QCOMPARE(main->listBoxModel()->count(), 3);
     QCOMPARE(main->state().listBoxTotalSize(), qint64(12));
+    main->ListPopupPopup();
+    QVERIFY(main->action(QStringLiteral("LConvert"))->isEnabled());
     main->action(QStringLiteral("ClearList1"))->trigger();
+    main->ListPopupPopup();
+    QVERIFY(!main->action(QStringLiteral("LConvert"))->isEnabled());
     QCOMPARE(main->listBoxModel()->count(), 0);
     QCOMPARE(main->state().listBoxTotalSize(), qint64(0));
 }

@@ -7,6 +7,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/shell/PreviewArea.h"
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TFileViewer.h"
@@ -14,6 +15,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -39,6 +42,7 @@ private slots:
     void textAndBinaryViewSwitchInPlace();
     void cursorBecomesPointerUntilClosed();
     void animatedGifGoesToGifView();
+    void dropPreviewsFirstFile();
 
 private:
     void click(TMainForm *main, const QString &name);
@@ -244,6 +248,21 @@ void TestPreview::animatedGifGoesToGifView()
     QVERIFY(view->frameCount() > 1);
     main->ClosePreview();
     QVERIFY(!view->isVisible());
+}
+
+void TestPreview::dropPreviewsFirstFile()
+{
+    Startup s({QStringLiteral("cvnview")});
+    TMainForm *main = s.mainForm();
+    auto *area = main->findChild<PreviewArea *>(QStringLiteral("PreviewClient"));
+    QVERIFY(area && area->acceptDrops());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("e.jpg"))),
+                  QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("a.png")))});
+    QVERIFY(area->takeDrop(&data));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("e.jpg")));
+    QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
+    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
 }
 
 QTEST_MAIN(TestPreview)
