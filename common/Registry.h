@@ -13,7 +13,7 @@ namespace corvina {
 
 enum class RegRoot { CurrentUser, ClassesRoot, LocalMachine };
 
-// Raised by failed reads and writes; what() carries the designed text,
+// Raised by failed reads and writes; what() carries the fixed text,
 // e.g. "Failed to get data for 'Left'".
 class RegistryError : public std::runtime_error {
 public:

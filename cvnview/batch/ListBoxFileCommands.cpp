@@ -26,7 +26,7 @@ bool ListBoxFileCommands::SaveToFile2Click()
     QString name = Dialogs::saveFile(QString(), QString(), fileFilter(), nullptr, m_parent);
     if (name.isEmpty())
         return false;
-    // Default extension, as the picker of the design adds it.
+    // Default extension, as a file picker adds it.
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".RVN");
     return saveTo(name);

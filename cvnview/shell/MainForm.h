@@ -116,7 +116,7 @@ public:
     KeyContext keyContext() const;
     void runKeyCommand(KeyCommand command);
 
-    // Command handlers, named after the design's controls.
+    // Command handlers, named after their controls.
     void NewFolder1Click();
     void CloseFile1Click();
     void SpeedButton1Click();
@@ -233,7 +233,7 @@ public:
     void SelectAll3Click();
     void SelectFiles3Click();
 
-    // Closing: the design's FormClose steps run from closeEvent.
+    // Closing: FormClose runs from closeEvent.
     void FormClose();
     bool closed() const { return m_closed; }
 
@@ -302,7 +302,7 @@ private:
     QMenu *m_bookmarkMenu = nullptr;
     QList<QAction *> m_bookmarkEntries;
 
-    // Component tree, named as designed.
+    // Component tree; the names are the ones stored settings and tests use.
     QMenuBar *MainMenu1 = nullptr;
     QFrame *ToolbarPanel = nullptr;
     QFrame *Panel3 = nullptr;

@@ -37,7 +37,7 @@ void TMainForm::LoadWindowSettings()
         return;
     qApp->setProperty("helpFile", programFolder() + QStringLiteral("cvnview.html"));
     // The first missing or mistyped value ends the reading silently; what
-    // was not read keeps its design state.
+    // was not read keeps its initial state.
     try {
         m_state->usageCounter = reg.ValueExists(QStringLiteral("Counter")) ? reg.ReadInteger(QStringLiteral("Counter")) : 1;
         const int splitLeft = reg.ReadInteger(QStringLiteral("SplitLeft"));

@@ -38,7 +38,7 @@ struct CheckSpec {
     const char *name;
     const char *caption;
     const char *status;
-    bool designChecked;
+    bool initiallyChecked;
 };
 
 const CheckSpec kChecks[] = {
@@ -164,7 +164,7 @@ void TOptForm::buildControls()
         auto *check = new QCheckBox(tr(spec.caption), gl->parentWidget());
         check->setObjectName(QLatin1String(spec.name));
         check->setStatusTip(tr(spec.status));
-        check->setChecked(spec.designChecked);
+        check->setChecked(spec.initiallyChecked);
         gl->addWidget(check);
         m_checks.insert(QLatin1String(spec.name), check);
     }

@@ -147,7 +147,7 @@ void TestMainForm::firstRunWritesDefaultsAndOpensDesignLayout()
     // The folder from the command line is open.
     QCOMPARE(main->pathComboBox()->path(), m_folder->path() + QLatin1Char('/'));
     QCOMPARE(main->fileList()->count(), 3);
-    // The start-up windows exist and are named as designed.
+    // The long-lived windows exist under their names.
     QVERIFY(main->player());
     QCOMPARE(main->optForm()->objectName(), QStringLiteral("OptForm"));
     // Glyph buttons are named for screen readers by their tooltips.
@@ -473,7 +473,7 @@ void TestMainForm::escapedErrorShowsErrorBox()
 {
     Startup s({QStringLiteral("cvnview")});
     // A mistyped option makes the options dialog's load fail with the
-    // designed text, shown in the error box; the program goes on.
+    // fixed text, shown in the error box; the program goes on.
     writeValue(QStringLiteral("\\General"), QStringLiteral("AutoOpen"), QStringLiteral("yes"));
     s.mainForm()->Generaloptions1Click();
     QCOMPARE(m_dialogs->messages.size(), 1);
