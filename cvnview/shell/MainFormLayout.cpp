@@ -44,7 +44,13 @@ QFrame *panel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::N
 
 QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(name, qApp->style()->standardIcon(fallback));
+    // Current themes ship many actions only as symbolic icons.
+    for (const QString &candidate : {name, name + QStringLiteral("-symbolic")}) {
+        const QIcon icon = QIcon::fromTheme(candidate);
+        if (!icon.isNull())
+            return icon;
+    }
+    return qApp->style()->standardIcon(fallback);
 }
 
 struct ImageButtonSpec {
@@ -163,12 +169,12 @@ void TMainForm::buildToolbarPanel()
     const Btn buttons[] = {
         {"SpeedButton1", 7, 24, "Change directory", "folder-open", &TMainForm::SpeedButton1Click},
         {"SpeedButton14", 34, 24, "Refresh directory", "view-refresh", &TMainForm::RefreshDirectory1Click},
-        {"SpeedButton15", 62, 24, "Change files filter", "view-filter", &TMainForm::ChangeFilter1Click},
+        {"SpeedButton15", 62, 24, "Change files filter", "edit-find", &TMainForm::ChangeFilter1Click},
         {"SpeedButton2", 93, 24, "Create new folder", "folder-new", &TMainForm::NewFolder1Click},
         {"SpeedButton3", 120, 25, "Copy selected files", "edit-copy", &TMainForm::Copy1Click},
         {"SpeedButton4", 147, 24, "Move selected files", "edit-cut", &TMainForm::Move1Click},
         {"SpeedButton5", 174, 24, "Delete selected files", "edit-delete", &TMainForm::Delete1Click},
-        {"SpeedButton6", 201, 25, "Rename file", "edit-rename", &TMainForm::Rename1Click},
+        {"SpeedButton6", 201, 25, "Rename file", "document-edit", &TMainForm::Rename1Click},
     };
     for (const Btn &b : buttons)
         speedButton(Panel3, b.name, QLatin1String(b.tip), QLatin1String(b.icon), b.h, b.width)->move(b.left, 5);
@@ -260,7 +266,7 @@ void TMainForm::buildBrowsingColumn()
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton12", tr("Clear list box"),
                                 QStringLiteral("edit-clear"), &TMainForm::SpeedButton12Click, 20, 20), 1, 1);
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton13", tr("Actions"),
-                                QStringLiteral("application-menu"), &TMainForm::SpeedButton13Click, 20, 20), 2, 0);
+                                QStringLiteral("open-menu"), &TMainForm::SpeedButton13Click, 20, 20), 2, 0);
     grid->setRowStretch(3, 1);
     m_listBoxModel = new ListBoxModel(m_state, this);
     ListBox1 = new ListBoxView(ListPanel);

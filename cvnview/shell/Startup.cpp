@@ -9,6 +9,7 @@
 #include "cvnview/viewer/Player.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 
 namespace corvina {
 
@@ -26,6 +27,9 @@ void tellAboutDamagedHive(const QString &hive, const QString &keptAs)
 Startup::Startup(const QStringList &arguments)
 {
     QGuiApplication::setApplicationDisplayName(QLatin1String(BusyTitle));
+    // Outside a desktop session no icon theme is chosen; take the one we install.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
     Dialogs::setApplicationTitle(QLatin1String(Title));
     setHiveDamageHandler(&tellAboutDamagedHive);
 
