@@ -43,6 +43,7 @@ private slots:
     void cursorBecomesPointerUntilClosed();
     void animatedGifGoesToGifView();
     void dropPreviewsFirstFile();
+    void largeJpegShowsPreviewThenWholePicture();
 
 private:
     void click(TMainForm *main, const QString &name);
@@ -263,6 +264,33 @@ void TestPreview::dropPreviewsFirstFile()
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("e.jpg")));
     QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
     QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+}
+
+void TestPreview::largeJpegShowsPreviewThenWholePicture()
+{
+    QImage big(3200, 2400, QImage::Format_RGB32);
+    big.fill(Qt::darkYellow);
+    QVERIFY(big.save(m_dir->filePath(QStringLiteral("g_big.jpg")), "JPEG", 80));
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    main->resize(800, 600);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    click(main, QStringLiteral("g_big.jpg"));
+    TPMultiImage *view = main->imageView();
+    // At once: the picture's geometry, decoded at the view's size.
+    QCOMPARE(view->pictureSize(), QSize(3200, 2400));
+    QVERIFY(view->isReduced());
+    // Then the whole picture replaces it.
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isReduced(), 10000);
+    QCOMPARE(view->displayedPicture().size(), QSize(3200, 2400));
+    // Stepping on before the worker ends never shows the old picture late.
+    click(main, QStringLiteral("e.jpg"));
+    click(main, QStringLiteral("g_big.jpg"));
+    click(main, QStringLiteral("e.jpg"));
+    QTest::qWait(1500);
+    QCOMPARE(view->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
+    QCOMPARE(view->pictureSize(), QSize(640, 480));
 }
 
 QTEST_MAIN(TestPreview)

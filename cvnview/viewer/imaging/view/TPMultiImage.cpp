@@ -152,6 +152,9 @@ bool TPMultiImage::setImageName(const QString& path) {
     clear();
     return true;
   }
+  ++m_fullDecodeToken;
+  m_fullDecodePending = false;
+  if (showPreviewFirst(path)) return true;
   Decoded d = decode(path, false);
   if (d.cancelled) return false;
   if (d.image.isNull()) {
@@ -162,6 +165,44 @@ bool TPMultiImage::setImageName(const QString& path) {
   m_imageName = path;
   const bool reduced = d.image.size() != d.fullSize;
   install(d.image, d.fullSize, reduced, true);
+  return true;
+}
+
+// A large JPEG shown at its own size appears at the view's size at once
+// (libjpeg decodes scaled cheaply); the whole picture follows from a
+// worker and replaces it unless another picture came meanwhile.
+bool TPMultiImage::showPreviewFirst(const QString& path) {
+  if (geo().placement() != ImagePlacement::Natural || width() <= 0 || height() <= 0) return false;
+  const ImageInfo info = queryImageInfo(path);
+  if (!info.ok || info.formatName != u"JPEG") return false;
+  const qint64 pixels = qint64(info.width) * info.height;
+  if (pixels < 4 * qint64(width()) * height()) return false;
+  LoadOptions options;
+  options.pageOrFrame = 0;
+  options.targetSize = size();
+  LoadResult preview = loadImage(path, options);
+  if (!preview.ok() || preview.image.width() >= info.width) return false;
+  m_imageName = path;
+  m_fullDecodePending = true;
+  install(preview.image, QSize(info.width, info.height), true, true);
+
+  const quint64 token = m_fullDecodeToken;
+  auto* watcher = new QFutureWatcher<LoadResult>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, token] {
+    const LoadResult full = watcher->result();
+    watcher->deleteLater();
+    if (token == m_fullDecodeToken) m_fullDecodePending = false;
+    if (token != m_fullDecodeToken || m_imageName != path || !m_reduced || !full.ok()) return;
+    Decoded d;
+    d.image = full.image;
+    d.fullSize = full.image.size();
+    adoptRedecode(d);
+  });
+  watcher->setFuture(QtConcurrent::run([path] {
+    LoadOptions whole;
+    whole.pageOrFrame = 0;
+    return loadImage(path, whole);
+  }));
   return true;
 }
 
@@ -179,7 +220,8 @@ bool TPMultiImage::ensureFullPicture() {
 // Decodes again when the held reduced picture is too coarse for the
 // current zoom or size.
 void TPMultiImage::ensureResolution() {
-  if (!m_reduced || m_picture.isNull()) return;
+  // The worker already brings the whole picture.
+  if (!m_reduced || m_picture.isNull() || m_fullDecodePending) return;
   const QSizeF s = geo().scale();
   const double needed = std::max(s.width(), s.height());
   const double held = double(m_picture.width()) / m_fullSize.width();
@@ -220,6 +262,8 @@ void TPMultiImage::setPicture(const QImage& picture, bool animate) {
 }
 
 void TPMultiImage::clear() {
+  ++m_fullDecodeToken;
+  m_fullDecodePending = false;
   finishTransition();
   m_picture = QImage();
   m_fullSize = QSize();

@@ -175,6 +175,9 @@ class TPMultiImage : public QWidget {
   Decoded decode(const QString& path, bool fullSize);
   QSize reducedDecodeSize(QSize fullSize) const;
   bool ensureFullPicture();
+  bool showPreviewFirst(const QString& path);
+  quint64 m_fullDecodeToken = 0;
+  bool m_fullDecodePending = false;
   void ensureResolution();
   void adoptRedecode(const Decoded& d);
   void install(const QImage& image, QSize fullSize, bool reduced, bool animate);
