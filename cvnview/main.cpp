@@ -2,6 +2,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/imaging/ImagingCli.h"
+#include "cvnview/viewer/player/MidiSoundFont.h"
 
 int main(int argc, char **argv)
 {
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
     if (corvina::isImagingCommand(argc, argv))
         return corvina::runImagingCommand(argc, argv);
 
+    corvina::useQuickMidiSoundFont();
     corvina::CorvinaApplication app(argc, argv);
     corvina::CorvinaApplication::setApplicationName(QStringLiteral("Corvina"));
     corvina::CorvinaApplication::setOrganizationName(QStringLiteral("Corvina"));

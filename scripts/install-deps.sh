@@ -17,7 +17,7 @@ PACKAGES=(
   # media back end, MIDI synthesis and a General MIDI sound font
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-tools fluidsynth libfluidsynth-dev
-  fluid-soundfont-gm
+  fluid-soundfont-gm timgm6mb-soundfont
   # desktop integration
   xdg-utils shared-mime-info adwaita-icon-theme hicolor-icon-theme
   dbus-x11 libglib2.0-bin

@@ -2,6 +2,7 @@
 // real player, then the first position the device reports past zero.
 // Run on demand: bench_player_start [runs]
 
+#include "cvnview/viewer/player/MidiSoundFont.h"
 #include "common/Dialogs.h"
 #include "common/Registry.h"
 #include "cvnview/viewer/Player.h"
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    // As cvnview starts: the small MIDI font first.
+    corvina::useQuickMidiSoundFont();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     ScriptedDialogProvider dialogs;
