@@ -85,6 +85,8 @@ public:
     void FileList1DblClick();
     void FileList1RightClick();
     void FolderChanged();
+    // Ends a cursor preview and any busy pointer.
+    void restoreDefaultPointer();
     TPMultiImage *imageView() const;
     bool option(const char *name) const;
     void SaveWindowSettings();
@@ -245,7 +247,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     // MainForm.cpp

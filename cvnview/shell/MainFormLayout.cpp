@@ -99,7 +99,6 @@ QToolButton *TMainForm::speedButton(QWidget *parent, const char *name, const QSt
     b->setFixedSize(width, height);
     b->setFocusPolicy(Qt::TabFocus);
     connect(b, &QToolButton::clicked, this, handler);
-    m_components.insert(QLatin1String(name), b);
     return b;
 }
 
@@ -131,22 +130,11 @@ void TMainForm::buildComponents()
 
     buildStatusBar();
 
-    for (QWidget *w : {static_cast<QWidget *>(ToolbarPanel), static_cast<QWidget *>(Panel3),
-                       static_cast<QWidget *>(Panel2), static_cast<QWidget *>(LabelFilename),
-                       static_cast<QWidget *>(LabelFileType), static_cast<QWidget *>(Splitter1),
-                       static_cast<QWidget *>(Panel1), static_cast<QWidget *>(Panel5),
-                       static_cast<QWidget *>(Panel6), static_cast<QWidget *>(Panel4),
-                       static_cast<QWidget *>(PathComboBox1), static_cast<QWidget *>(RxSplitter1),
-                       static_cast<QWidget *>(Splitter2), static_cast<QWidget *>(FileListPanel),
-                       static_cast<QWidget *>(FileList1), static_cast<QWidget *>(ListPanel),
-                       static_cast<QWidget *>(ListBoxPanel), static_cast<QWidget *>(ListBox1),
-                       static_cast<QWidget *>(Panel7), SmartImage1, static_cast<QWidget *>(GIFImage1),
-                       static_cast<QWidget *>(TempGIF), static_cast<QWidget *>(TempList),
-                       static_cast<QWidget *>(TempStat), static_cast<QWidget *>(ImageToolbar),
-                       static_cast<QWidget *>(StatusBar), static_cast<QWidget *>(StatPanel1),
-                       static_cast<QWidget *>(StatPanel2), static_cast<QWidget *>(ProgressBar1),
-                       static_cast<QWidget *>(StatPanel3)})
-        m_components.insert(w->objectName(), w);
+    // Every named control, for lookups by name; Qt's own parts are left out.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            m_components.insert(w->objectName(), w);
+    }
 
     setTabOrder(PathComboBox1, SpeedButton16);
     setTabOrder(SpeedButton16, FileList1);

@@ -102,7 +102,7 @@ void TMainForm::FolderChanged()
 {
     ResetImageDisplay();
     ClosePlayer();
-    QApplication::restoreOverrideCursor();
+    restoreDefaultPointer();
     m_state->setCurrentFile(QString());
     m_state->setCurrentKind(KindOther);
     m_state->setDisplayedKind(KindNothingShown);
@@ -154,7 +154,8 @@ void TMainForm::ShowImage(const QString &path)
     }
     TPMultiImage *image = imageView();
     image->setAllowRubberBand(false);
-    switch (FileTypeOf(path)) {
+    const int type = FileTypeOf(path);
+    switch (type) {
     case FtWmf:
         // A metafile always fills the area keeping its proportions.
         image->setStretchRatio(true);
@@ -176,7 +177,7 @@ void TMainForm::ShowImage(const QString &path)
         break;
     default:
         image->show();
-        m_loadingBitmap = FileTypeOf(path) == FtBmp;
+        m_loadingBitmap = type == FtBmp;
         m_bitmapLoadFailed = false;
         image->setImageName(path);
         m_loadingBitmap = false;
@@ -253,6 +254,11 @@ void TMainForm::ClosePreview()
         CloseSpecialView();
     m_state->setCurrentKind(KindOther);
     m_state->setDisplayedKind(KindNothingShown);
+    restoreDefaultPointer();
+}
+
+void TMainForm::restoreDefaultPointer()
+{
     closeCursor();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -192,11 +192,6 @@ void TMainForm::resizeEvent(QResizeEvent *event)
     FormResize();
 }
 
-void TMainForm::paintEvent(QPaintEvent *event)
-{
-    QMainWindow::paintEvent(event);
-}
-
 } // namespace corvina
 
 namespace corvina {

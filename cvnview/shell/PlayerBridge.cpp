@@ -42,11 +42,7 @@ void PlayerBridge::BringMainForward()
     m_main->activateWindow();
 }
 
-void PlayerBridge::RestorePointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
+void PlayerBridge::RestorePointer() { m_main->restoreDefaultPointer(); }
 
 void PlayerBridge::Beep() { QApplication::beep(); }
 
