@@ -42,7 +42,7 @@ QImage EffectPreviewer::apply(const QImage& picture, int effect, int amount, dou
 }
 
 void EffectPreviewer::request(int effect, int amount) {
-  if (m_watcher.isRunning()) {
+  if (m_running) {
     m_pending = true;
     m_pendingEffect = effect;
     m_pendingAmount = amount;
@@ -53,6 +53,7 @@ void EffectPreviewer::request(int effect, int amount) {
 
 void EffectPreviewer::start(int effect, int amount) {
   m_pending = false;
+  m_running = true;
   const QImage source = m_source;
   const double reduction = m_reduction;
   m_watcher.setFuture(QtConcurrent::run([source, effect, amount, reduction] {
@@ -64,6 +65,7 @@ void EffectPreviewer::start(int effect, int amount) {
 // preview follows a dragged slider instead of waiting for it to stop.
 void EffectPreviewer::finished() {
   m_preview = m_watcher.result();
+  m_running = false;
   if (m_pending) start(m_pendingEffect, m_pendingAmount);
   emit previewReady(m_preview);
 }

@@ -25,7 +25,8 @@ class EffectPreviewer : public QObject {
 
   // effect: index into ImageOps::imageEffects().
   void request(int effect, int amount);
-  bool isBusy() const { return m_watcher.isRunning() || m_pending; }
+  // Busy until the last result has been delivered, not only computed.
+  bool isBusy() const { return m_running || m_pending; }
   const QImage& preview() const { return m_preview; }
 
   // The effect on a picture shown at `reduction` of its size: amounts
@@ -44,6 +45,7 @@ class EffectPreviewer : public QObject {
   double m_reduction = 1.0;
   QImage m_preview;
   QFutureWatcher<QImage> m_watcher;
+  bool m_running = false;
   bool m_pending = false;
   int m_pendingEffect = 0;
   int m_pendingAmount = 0;
