@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/BmpWriter.h"
 
+#include "cvnview/viewer/imaging/Rgb32.h"
+
 #include <QtEndian>
 
 #include <vector>
@@ -23,7 +25,7 @@ bool BmpWriter::write(const QImage& source, QIODevice& out, QString* error) {
     bits = image.colorCount() <= 16 ? 4 : 8;
   } else {
     const bool alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = toRgb32(image);
     bits = alpha ? 32 : 24;
   }
   const int w = image.width(), h = image.height();

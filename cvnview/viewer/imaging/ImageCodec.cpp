@@ -10,6 +10,7 @@
 #include "cvnview/viewer/imaging/PcxReader.h"
 #include "cvnview/viewer/imaging/PcxWriter.h"
 #include "cvnview/viewer/imaging/PngWriter.h"
+#include "cvnview/viewer/imaging/Rgb32.h"
 #include "cvnview/viewer/imaging/TgaReader.h"
 #include "cvnview/viewer/imaging/TgaWriter.h"
 #include "cvnview/viewer/imaging/TiffWriter.h"
@@ -56,8 +57,7 @@ QImage normalize(QImage image) {
       return out;
     }
     default:
-      return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                           : QImage::Format_RGB32);
+      return toRgb32(image);
   }
 }
 

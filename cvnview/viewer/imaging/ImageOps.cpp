@@ -2,6 +2,7 @@
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
+#include "cvnview/viewer/imaging/Rgb32.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,14 +18,6 @@
 namespace corvina::ImageOps {
 
 namespace {
-
-// True colour pictures are worked on as ARGB32 (with alpha) or RGB32.
-QImage toRgb32(const QImage& image) {
-  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
-    return image;
-  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                       : QImage::Format_RGB32);
-}
 
 bool isPalette(const QImage& image) {
   return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||

@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
 
+#include "cvnview/viewer/imaging/Rgb32.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_map>
@@ -8,13 +10,6 @@
 namespace corvina {
 
 namespace {
-
-QImage toRgb32(const QImage& image) {
-  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
-    return image;
-  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                       : QImage::Format_RGB32);
-}
 
 int luma(int r, int g, int b) { return (r * 77 + g * 150 + b * 29) >> 8; }
 

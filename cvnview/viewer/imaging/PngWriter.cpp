@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/PngWriter.h"
 
+#include "cvnview/viewer/imaging/Rgb32.h"
+
 #include <png.h>
 #include <zlib.h>
 
@@ -168,7 +170,7 @@ bool PngWriter::write(const QImage& source, QIODevice& out, bool interlaced, QSt
   } else {
     plan.rgb = true;
     plan.alpha = plan.image.hasAlphaChannel();
-    plan.image = plan.image.convertToFormat(plan.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    plan.image = toRgb32(plan.image);
     plan.type = plan.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
   }
   plan.strategy = chooseStrategy(plan.image, plan.rgb);

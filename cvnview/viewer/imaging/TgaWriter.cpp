@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/TgaWriter.h"
 
+#include "cvnview/viewer/imaging/Rgb32.h"
+
 #include <vector>
 
 namespace corvina {
@@ -24,7 +26,7 @@ bool TgaWriter::write(const QImage& source, QIODevice& out, QString* error) {
   bool alpha = false;
   if (!indexed) {
     alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = toRgb32(image);
   }
   bool mapAlpha = false;
   if (indexed && !grey)

@@ -1,6 +1,7 @@
 #include "cvnview/viewer/imaging/TiffWriter.h"
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/Rgb32.h"
 
 #include <tiffio.h>
 
@@ -87,7 +88,7 @@ bool TiffWriter::write(const QImage& source, QIODevice& out, int compression, QS
   bool alpha = false;
   if (!mono && !indexed) {
     alpha = image.hasAlphaChannel();
-    image = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image = toRgb32(image);
   }
   int bps = 8, spp = 1, photometric;
   // Fax pictures are stored white-is-zero, as fax readers expect.

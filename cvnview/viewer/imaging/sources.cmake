@@ -10,6 +10,7 @@ set(CVN_IMAGING_SOURCES
   imaging/ImageCodec.h imaging/ImageCodec.cpp
   imaging/ImageHeaderReader.h imaging/ImageHeaderReader.cpp
   imaging/ImageOps.h imaging/ImageOps.cpp
+  imaging/Rgb32.h
   imaging/ImagingCli.h imaging/ImagingCli.cpp
   imaging/PaletteQuantizer.h imaging/PaletteQuantizer.cpp
   imaging/JpegCodec.h imaging/JpegCodec.cpp
