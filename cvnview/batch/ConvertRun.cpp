@@ -2,7 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Paths.h"
-#include "cvnview/batch/ImageConvertEngine.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -49,25 +49,20 @@ Result convertToStaging(const QString &source, const QString &target, const Conv
     Result r;
     if (cancel)
         return r;
-    if (!ImageConvertEngine::isConvertibleSource(source)) {
-        r.outcome = Outcome::Skipped;
-        return r;
-    }
-    // A pipe or device named like a picture would block the reader.
-    const QFileInfo info(source);
-    if (info.exists() && !info.isFile()) {
-        r.outcome = Outcome::Failed;
-        r.error = QStringLiteral("not a regular file");
-        return r;
-    }
     const QString staging = stagingName(target);
-    if (!ImageConvertEngine::convertFile(source, staging, settings, &r.error)) {
+    switch (ImageConvertEngine::convert(source, staging, settings, &r.error)) {
+    case ImageConvertEngine::Outcome::Skipped:
+        r.outcome = Outcome::Skipped;
+        break;
+    case ImageConvertEngine::Outcome::Failed:
         QFile::remove(staging);
         r.outcome = Outcome::Failed;
-        return r;
+        break;
+    case ImageConvertEngine::Outcome::Written:
+        r.outcome = Outcome::Ready;
+        r.staging = staging;
+        break;
     }
-    r.outcome = Outcome::Ready;
-    r.staging = staging;
     return r;
 }
 

@@ -7,7 +7,7 @@
 // Stop behave as if one file were done after the other, while the window
 // keeps repainting.
 
-#include "cvnview/batch/ConvertSettings.h"
+#include "cvnview/viewer/imaging/ConvertSettings.h"
 
 #include <QObject>
 #include <QStringList>

@@ -69,7 +69,7 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
     SpeedButton1->setText(QStringLiteral("..."));
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
-    RadioGroup1 = dropDown(this, "RadioGroup1", {"BMP", "JPG", "GIF", "PNG", "PCX", "TIF", "TGA"});
+    RadioGroup1 = dropDown(this, "RadioGroup1", writableFormats());
     RadioGroup2 = dropDown(this, "RadioGroup2", {"Automatic", "Monochrome", "16 color", "256 color", "True color",
                                                  "16 system colors", "JPEG grayscale"});
     Resize = check(this, "Resize", QStringLiteral("&Resize Image"));
@@ -285,12 +285,11 @@ void TConvertForm::SpeedButton1Click()
 
 void TConvertForm::TargetDirChange(const QString &text)
 {
-    static const QStringList kExtensions = {".BMP", ".JPG", ".GIF", ".PNG", ".PCX", ".TIF", ".TGA"};
     const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash)
         return;
-    const qsizetype i = kExtensions.indexOf(text.mid(dot).toUpper());
+    const qsizetype i = writableFormats().indexOf(text.mid(dot + 1).toUpper());
     if (i >= 0)
         RadioGroup1->setCurrentIndex(int(i));
 }

@@ -3,7 +3,7 @@
 // and in save mode (one file name for "Save As"). Its stored settings are
 // read when it is created and written whenever it closes.
 
-#include "cvnview/batch/ConvertSettings.h"
+#include "cvnview/viewer/imaging/ConvertSettings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "common/Dialogs.h"
 #include "cvnview/batch/ConvertRun.h"
-#include "cvnview/batch/ImageConvertEngine.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
 #include "cvnview/batch/TReportForm.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 

@@ -294,9 +294,11 @@ LoadResult loadImage(const QString& path, const LoadOptions& options) {
   return result;
 }
 
-QStringList writableFormats() {
-  return {QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("GIF"), QStringLiteral("PNG"),
-          QStringLiteral("PCX"), QStringLiteral("TIF"), QStringLiteral("TGA")};
+const QStringList& writableFormats() {
+  static const QStringList formats = {QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("GIF"),
+                                      QStringLiteral("PNG"), QStringLiteral("PCX"), QStringLiteral("TIF"),
+                                      QStringLiteral("TGA")};
+  return formats;
 }
 
 QString extensionForFormat(const QString& format) {

@@ -88,9 +88,10 @@ struct WriteSettings {
   bool pngInterlaced = false;  // Adam7
 };
 
-// The seven formats written: "BMP", "JPG", "GIF", "PNG", "PCX", "TIF", "TGA"
-// (also accepted: "JPEG", "TIFF", "TARGA", any case).
-QStringList writableFormats();
+// The seven formats written, in the order the conversion dialog lists them:
+// "BMP", "JPG", "GIF", "PNG", "PCX", "TIF", "TGA" (also accepted: "JPEG",
+// "TIFF", "TARGA", any case).
+const QStringList& writableFormats();
 // ".bmp", ".jpg", ... for a format name; empty when unknown.
 QString extensionForFormat(const QString& format);
 

@@ -1,7 +1,7 @@
 #include "cvnview/viewer/imaging/ImagingCli.h"
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
-#include "cvnview/viewer/imaging/ImageOps.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace corvina {
 
@@ -41,49 +40,20 @@ const char* const kUsage =
     "  cvnview --help\n";
 
 struct ConvertJob {
-  QString format;
-  QString extension;
   QString targetDir;
-  WriteSettings settings;
-  std::optional<QSize> resize;
-  std::optional<QSize> percent;
+  ConvertSettings settings;
 };
-
-// Source extensions the converter takes, as the conversion dialog does.
-bool isConvertible(const QString& suffix) {
-  static const QStringList kinds = {QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("JPEG"),
-                                    QStringLiteral("GIF"), QStringLiteral("PNG"), QStringLiteral("PCX"),
-                                    QStringLiteral("TIF"), QStringLiteral("TGA"), QStringLiteral("PCD"),
-                                    QStringLiteral("ICO")};
-  return kinds.contains(suffix.toUpper());
-}
 
 // Result line tail for one file: "OK", "skipped" or "failed: reason".
 QString convertOne(const QString& path, const ConvertJob& job) {
-  const QFileInfo info(path);
-  if (!isConvertible(info.suffix())) return QStringLiteral("skipped");
-  LoadResult loaded = loadImage(path);
-  if (!loaded.ok()) return QStringLiteral("failed: ") + loaded.error;
-  QImage image = loaded.image;
-  // Icons are drawn over white, so transparent parts come out white.
-  if (info.suffix().compare(QLatin1String("ico"), Qt::CaseInsensitive) == 0)
-    image = ImageOps::flattenOnWhite(image);
-  QSize size;
-  if (job.resize) size = *job.resize;
-  else if (job.percent) size = ImageOps::scaledByPercent(image.size(), job.percent->width(), job.percent->height());
-  if (size.isValid()) {
-    if (size.isEmpty()) return QStringLiteral("failed: the new size %1x%2 is empty").arg(size.width()).arg(size.height());
-    if (qint64(size.width()) * size.height() > kMaxImagePixels)
-      return QStringLiteral("failed: ") +
-             QString::fromLatin1(kPixelLimitMessage).arg(size.width()).arg(size.height());
-    image = ImageOps::resizeNearest(image, size);
-    if (image.isNull()) return QStringLiteral("failed: not enough memory to resize");
-  }
-  const QString target = QDir(job.targetDir).filePath(info.completeBaseName() + job.extension);
+  const QString target = ImageConvertEngine::targetPath(path, job.targetDir, job.settings.extension());
   QString error;
-  if (!saveImage(image, target, job.format, job.settings, &error))
-    return QStringLiteral("failed: ") + error;
-  return QStringLiteral("OK");
+  switch (ImageConvertEngine::convert(path, target, job.settings, &error)) {
+    case ImageConvertEngine::Outcome::Written: return QStringLiteral("OK");
+    case ImageConvertEngine::Outcome::Skipped: return QStringLiteral("skipped");
+    case ImageConvertEngine::Outcome::Failed: break;
+  }
+  return QStringLiteral("failed: ") + error;
 }
 
 bool parseInt(const QString& text, int low, int high, int* value) {
@@ -124,37 +94,35 @@ int runConvert(const QCommandLineParser& p, QTextStream& out, QTextStream& err) 
     err << "cvnview: " << text << "\n" << kUsage;
     return 2;
   };
-  job.format = p.value(QStringLiteral("to")).toUpper();
-  static const QStringList targets = {QStringLiteral("BMP"), QStringLiteral("JPG"), QStringLiteral("GIF"),
-                                      QStringLiteral("PNG"), QStringLiteral("PCX"), QStringLiteral("TIF"),
-                                      QStringLiteral("TGA")};
-  if (!targets.contains(job.format)) return bad(QStringLiteral("--to needs one of bmp jpg gif png pcx tif tga"));
-  job.extension = extensionForFormat(job.format);
+  job.settings.formatIndex = int(writableFormats().indexOf(p.value(QStringLiteral("to")).toUpper()));
+  if (job.settings.formatIndex < 0) return bad(QStringLiteral("--to needs one of bmp jpg gif png pcx tif tga"));
   job.targetDir = p.value(QStringLiteral("target"));
   if (job.targetDir.isEmpty()) return bad(QStringLiteral("--target DIR is needed"));
-  if (p.isSet(QStringLiteral("res")) && !parseInt(p.value(QStringLiteral("res")), 0, 6, &job.settings.imageWriteRes))
+  if (p.isSet(QStringLiteral("res")) && !parseInt(p.value(QStringLiteral("res")), 0, 6, &job.settings.write.imageWriteRes))
     return bad(QStringLiteral("--res takes 0 to 6"));
-  if (p.isSet(QStringLiteral("quality")) && !parseInt(p.value(QStringLiteral("quality")), 0, 100, &job.settings.jpegQuality))
+  if (p.isSet(QStringLiteral("quality")) && !parseInt(p.value(QStringLiteral("quality")), 0, 100, &job.settings.write.jpegQuality))
     return bad(QStringLiteral("--quality takes 0 to 100"));
-  if (p.isSet(QStringLiteral("smooth")) && !parseInt(p.value(QStringLiteral("smooth")), 0, 100, &job.settings.jpegSmooth))
+  if (p.isSet(QStringLiteral("smooth")) && !parseInt(p.value(QStringLiteral("smooth")), 0, 100, &job.settings.write.jpegSmooth))
     return bad(QStringLiteral("--smooth takes 0 to 100"));
   if (p.isSet(QStringLiteral("tiff-compression")) &&
-      !parseInt(p.value(QStringLiteral("tiff-compression")), 0, 5, &job.settings.tifSaveCompress))
+      !parseInt(p.value(QStringLiteral("tiff-compression")), 0, 5, &job.settings.write.tifSaveCompress))
     return bad(QStringLiteral("--tiff-compression takes 0 to 5"));
-  job.settings.pngInterlaced = p.isSet(QStringLiteral("interlace"));
+  job.settings.write.pngInterlaced = p.isSet(QStringLiteral("interlace"));
   if (p.isSet(QStringLiteral("resize")) && p.isSet(QStringLiteral("scale")))
     return bad(QStringLiteral("--resize and --scale exclude each other"));
   if (p.isSet(QStringLiteral("resize"))) {
     QSize s;
     if (!parsePair(p.value(QStringLiteral("resize")).toLower(), QLatin1Char('x'), 2, 99999, &s))
       return bad(QStringLiteral("--resize takes WxH, each 2 to 99999"));
-    job.resize = s;
+    job.settings.resize = ConvertSettings::ResizeMode::ToSize;
+    job.settings.size = s;
   }
   if (p.isSet(QStringLiteral("scale"))) {
     QSize s;
     if (!parsePair(p.value(QStringLiteral("scale")), QLatin1Char(','), 2, 9999, &s))
       return bad(QStringLiteral("--scale takes PW,PH, each 2 to 9999"));
-    job.percent = s;
+    job.settings.resize = ConvertSettings::ResizeMode::ByPercent;
+    job.settings.percent = s;
   }
   const QStringList files = p.positionalArguments();
   if (files.isEmpty()) return bad(QStringLiteral("no files given"));

@@ -11,6 +11,8 @@ set(CVN_IMAGING_SOURCES
   imaging/ImageHeaderReader.h imaging/ImageHeaderReader.cpp
   imaging/ImageOps.h imaging/ImageOps.cpp
   imaging/Rgb32.h
+  imaging/ConvertSettings.h imaging/ConvertSettings.cpp
+  imaging/ImageConvertEngine.h imaging/ImageConvertEngine.cpp
   imaging/ImagingCli.h imaging/ImagingCli.cpp
   imaging/PaletteQuantizer.h imaging/PaletteQuantizer.cpp
   imaging/JpegCodec.h imaging/JpegCodec.cpp

@@ -99,6 +99,22 @@ class TestImagingCli : public QObject {
     QVERIFY(!QFile::exists(target + "/broken.png"));
   }
 
+  void convertNamesTargetsAsTheBatchDoes() {
+    // A hidden file's leading dot is part of its name, not an extension.
+    QTemporaryDir src;
+    const QString hidden = src.filePath(QStringLiteral(".png"));
+    const QString dotted = src.filePath(QStringLiteral("scan.2024.png"));
+    QVERIFY(saveImage(photo(8, 6), hidden, QStringLiteral("PNG"), WriteSettings()));
+    QVERIFY(saveImage(photo(8, 6), dotted, QStringLiteral("PNG"), WriteSettings()));
+    QTemporaryDir out;
+    const Run r = cli({QStringLiteral("--convert"), QStringLiteral("--to"), QStringLiteral("bmp"), QStringLiteral("--target"),
+                       out.path(), hidden, dotted});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.lines, QStringList({hidden + "....OK", dotted + "....OK"}));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({QStringLiteral(".png.bmp"), QStringLiteral("scan.2024.bmp")}));
+  }
+
   void convertOptions_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("output");

@@ -1,6 +1,7 @@
 #pragma once
-// What one conversion or "Save As" writes: the target format (item of the
-// dialog's format list), the kit's write settings and the resize choice.
+// What one conversion or "Save As" writes: the target format (an index into
+// writableFormats(), as the dialog lists them), the write settings and the
+// resize choice.
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
 
@@ -18,7 +19,7 @@ struct ConvertSettings {
     QSize size{100, 100};         // ToSize: pixels
     QSize percent{100, 100};      // ByPercent: width and height in %
 
-    // "BMP", "JPG", ... for the format item; empty when out of range.
+    // writableFormats()[formatIndex]; empty when out of range.
     QString formatName() const;
     // ".bmp", ".jpg", ... (lower case, with the dot).
     QString extension() const;

@@ -1,7 +1,9 @@
-#include "cvnview/batch/ImageConvertEngine.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
 
 #include "common/Paths.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
+
+#include <QFileInfo>
 
 namespace corvina {
 
@@ -73,6 +75,21 @@ bool ImageConvertEngine::saveAs(const QImage &image, bool icon, const QString &t
     if (prepared.isNull())
         return false;
     return saveImage(prepared, target, settings.formatName(), settings.write, error);
+}
+
+ImageConvertEngine::Outcome ImageConvertEngine::convert(const QString &source, const QString &target,
+                                                        const ConvertSettings &settings, QString *error)
+{
+    if (!isConvertibleSource(source))
+        return Outcome::Skipped;
+    // A pipe or device named like a picture would block the reader.
+    const QFileInfo info(source);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return Outcome::Failed;
+    }
+    return convertFile(source, target, settings, error) ? Outcome::Written : Outcome::Failed;
 }
 
 bool ImageConvertEngine::convertFile(const QString &source, const QString &target, const ConvertSettings &settings,

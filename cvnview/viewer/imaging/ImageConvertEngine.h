@@ -1,10 +1,10 @@
 #pragma once
-// One file's conversion on the imaging kit's public API, the same steps as
-// the kit's command-line converter: load, draw icons over white, resize by
-// the dialog's rules, write through a temporary file renamed into place.
-// Thread-safe; never throws.
+// One file's conversion, shared by the batch conversion and the command
+// line: skip what is not a picture to convert, load, draw icons over white,
+// resize by the dialog's rules, write through a temporary file renamed into
+// place. Thread-safe; never throws.
 
-#include "cvnview/batch/ConvertSettings.h"
+#include "cvnview/viewer/imaging/ConvertSettings.h"
 
 #include <QImage>
 #include <QString>
@@ -31,6 +31,12 @@ public:
     // the new size is empty or too large.
     static QImage prepare(const QImage &image, bool icon, const ConvertSettings &settings, QString *error);
 
+    enum class Outcome { Written, Skipped, Failed };
+    // Skips a source that is not convertible; otherwise loads it, prepares
+    // it and writes it to target. Failed sets error (an existing target is
+    // then left as it was).
+    static Outcome convert(const QString &source, const QString &target, const ConvertSettings &settings,
+                           QString *error);
     // Loads source, prepares it and writes it to target; false with error
     // set on any failure (an existing target is then left as it was).
     static bool convertFile(const QString &source, const QString &target, const ConvertSettings &settings,
