@@ -100,17 +100,12 @@ void TMainForm::FileListPopup1Popup()
 
 void TMainForm::ChangeFilter1Click()
 {
-    TFilterForm form(this);
-    form.setObjectName(QStringLiteral("FilterForm"));
-    form.setTag(0);
-    form.Filter->setText(FileList1->mask());
-    form.Filter->selectAll();
-    Dialogs::exec(&form);
-    if (form.tag() != TFilterForm::AcceptedTag)
+    const std::optional<QString> mask = TFilterForm::askMask(FileList1->mask(), this);
+    if (!mask)
         return;
     ClosePreview();
-    FileList1->setMask(form.Filter->text());
-    WriteStringSetting(QStringLiteral("\\Files"), QStringLiteral("Filter"), form.Filter->text());
+    FileList1->setMask(*mask);
+    WriteStringSetting(QStringLiteral("\\Files"), QStringLiteral("Filter"), *mask);
     UpdateStatusBar();
 }
 

@@ -393,16 +393,11 @@ void TOptForm::BitBtn1Click()
 
 void TOptForm::Button1Click()
 {
-    TFilterForm form(this);
-    form.setObjectName(QStringLiteral("FilterForm"));
-    form.setTag(0);
-    form.Filter->setText(m_main->fileList()->mask());
-    form.Filter->selectAll();
-    Dialogs::exec(&form);
-    if (form.tag() != TFilterForm::AcceptedTag)
+    const std::optional<QString> mask = TFilterForm::askMask(m_main->fileList()->mask(), this);
+    if (!mask)
         return;
     // Unlike the main window's filter command, the preview stays open.
-    m_main->fileList()->setMask(form.Filter->text());
+    m_main->fileList()->setMask(*mask);
     WriteStringSetting(QStringLiteral("\\Files"), QStringLiteral("Filter"), m_main->fileList()->mask());
 }
 
