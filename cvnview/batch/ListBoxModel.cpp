@@ -4,12 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMimeData>
 #include <QUrl>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -17,31 +15,23 @@
 
 namespace corvina {
 
-// Busy pointer and no repainting for the length of one bulk change.
+// Brackets one bulk change, outermost only, with bulkChangeStarting and
+// bulkChangeFinished.
 class ListBoxModel::Bulk {
 public:
     explicit Bulk(ListBoxModel &model) : m_model(model)
     {
-        if (m_model.m_bulkDepth++ > 0)
-            return;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        if (m_model.m_repaintTarget) {
-            m_wasEnabled = m_model.m_repaintTarget->updatesEnabled();
-            m_model.m_repaintTarget->setUpdatesEnabled(false);
-        }
+        if (m_model.m_bulkDepth++ == 0)
+            emit m_model.bulkChangeStarting();
     }
     ~Bulk()
     {
-        if (--m_model.m_bulkDepth > 0)
-            return;
-        if (m_model.m_repaintTarget && m_wasEnabled)
-            m_model.m_repaintTarget->setUpdatesEnabled(true);
-        QGuiApplication::restoreOverrideCursor();
+        if (--m_model.m_bulkDepth == 0)
+            emit m_model.bulkChangeFinished();
     }
 
 private:
     ListBoxModel &m_model;
-    bool m_wasEnabled = true;
 };
 
 ListBoxModel::ListBoxModel(AppState *state, QObject *parent) : QAbstractListModel(parent), m_state(state)

@@ -6,7 +6,6 @@
 
 #include <QAbstractListModel>
 #include <QItemSelectionModel>
-#include <QWidget>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -31,10 +30,9 @@ public:
     ~ListBoxModel() override;
 
     // The view's selection, read by the selection queries and kept across
-    // bulk removals; the widget whose repainting bulk changes suspend.
+    // bulk removals.
     void setSelectionModel(QItemSelectionModel *selection);
     QItemSelectionModel *selectionModel() const { return m_selection; }
-    void setRepaintTarget(QWidget *widget) { m_repaintTarget = widget; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -63,8 +61,8 @@ public:
     void RemoveListBoxEntry(int row);
     void ClearListBox();
 
-    // Bulk operations; each suspends repainting and shows the busy pointer.
-    // Entries already present are skipped. Return the number added/removed.
+    // Bulk operations; each is bracketed by bulkChangeStarting and
+    // bulkChangeFinished. Entries already present are skipped. Return the number added/removed.
     int addEntries(const QList<ListBoxEntry> &entries);
     // Dropped or loaded paths: sizes asked from the file system.
     int addPaths(const QStringList &paths);
@@ -87,6 +85,10 @@ public:
 signals:
     // After every change of the entries (the status refresh hook).
     void entriesChanged();
+    // Around a bulk change (nested ones signal once), so a view can show
+    // the busy pointer and hold its repainting.
+    void bulkChangeStarting();
+    void bulkChangeFinished();
 
 private:
     class Bulk;
@@ -95,7 +97,6 @@ private:
 
     QPointer<AppState> m_state;
     QPointer<QItemSelectionModel> m_selection;
-    QPointer<QWidget> m_repaintTarget;
     std::vector<ListBoxEntry> m_entries;
     QHash<QString, char> m_index;   // the set of paths
     qint64 m_total = 0;

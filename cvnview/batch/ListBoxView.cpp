@@ -5,6 +5,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStyledItemDelegate>
@@ -66,9 +67,24 @@ void ListBoxView::setListBoxModel(ListBoxModel *model)
     if (!model)
         return;
     model->setSelectionModel(selectionModel());
-    model->setRepaintTarget(viewport());
     connect(model, &ListBoxModel::entriesChanged, this, &ListBoxView::updateItemWidth);
+    connect(model, &ListBoxModel::bulkChangeStarting, this, &ListBoxView::beginBulkChange);
+    connect(model, &ListBoxModel::bulkChangeFinished, this, &ListBoxView::endBulkChange);
     updateItemWidth();
+}
+
+void ListBoxView::beginBulkChange()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_repaintWasEnabled = viewport()->updatesEnabled();
+    viewport()->setUpdatesEnabled(false);
+}
+
+void ListBoxView::endBulkChange()
+{
+    if (m_repaintWasEnabled)
+        viewport()->setUpdatesEnabled(true);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void ListBoxView::updateItemWidth()

@@ -18,8 +18,9 @@ class ListBoxView : public QListView {
 public:
     explicit ListBoxView(QWidget *parent = nullptr);
 
-    // Attaches the model: the view's selection becomes the model's and
-    // bulk changes suspend this view's repainting.
+    // Attaches the model: the view's selection becomes the model's, and
+    // while the model makes a bulk change the view shows the busy pointer
+    // and holds its repainting.
     void setListBoxModel(ListBoxModel *model);
     ListBoxModel *listBoxModel() const { return m_model; }
     // Marks DragFromListBox while a drag from here is under way.
@@ -46,11 +47,14 @@ protected:
 
 private:
     void updateItemWidth();
+    void beginBulkChange();
+    void endBulkChange();
 
     ListBoxModel *m_model = nullptr;
     AppState *m_state = nullptr;
     std::function<bool()> m_showStatus;
     bool m_dragging = false;
+    bool m_repaintWasEnabled = true;
 };
 
 } // namespace corvina

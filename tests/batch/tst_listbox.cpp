@@ -47,6 +47,7 @@ private slots:
     void removePathsKeepsSurvivorSelection();
     void pruneRemovesVanished();
     void bulkRestoresCursorAndRepaint();
+    void bareModelSignalsBulkOnceWithoutPointer();
     void statusHint_data();
     void statusHint();
     void viewDropAndDragData();
@@ -221,6 +222,20 @@ void TestListBox::bulkRestoresCursorAndRepaint()
     m_model->removeSelected();
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(m_view->viewport()->updatesEnabled());
+}
+
+void TestListBox::bareModelSignalsBulkOnceWithoutPointer()
+{
+    // The pointer and the repainting are the view's business.
+    ListBoxModel bare;
+    QSignalSpy starting(&bare, &ListBoxModel::bulkChangeStarting);
+    QSignalSpy finished(&bare, &ListBoxModel::bulkChangeFinished);
+    bool busy = true;
+    connect(&bare, &QAbstractItemModel::rowsInserted, this, [&] { busy = QGuiApplication::overrideCursor(); });
+    QCOMPARE(bare.addEntries(numbered(5)), 5);
+    QVERIFY(!busy);
+    QCOMPARE(starting.count(), 1);
+    QCOMPARE(finished.count(), 1);
 }
 
 void TestListBox::statusHint_data()
