@@ -1,6 +1,6 @@
 #include "cvnview/viewer/imaging/BmpWriter.h"
 
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <QtEndian>
 

@@ -10,7 +10,7 @@
 #include "cvnview/viewer/imaging/PcxReader.h"
 #include "cvnview/viewer/imaging/PcxWriter.h"
 #include "cvnview/viewer/imaging/PngWriter.h"
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 #include "cvnview/viewer/imaging/TgaReader.h"
 #include "cvnview/viewer/imaging/TgaWriter.h"
 #include "cvnview/viewer/imaging/TiffWriter.h"
@@ -47,9 +47,7 @@ QImage normalize(QImage image) {
     case QImage::Format_Grayscale8: {
       QImage out(image.size(), QImage::Format_Indexed8);
       if (out.isNull()) return out;
-      QList<QRgb> grey(256);
-      for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-      out.setColorTable(grey);
+      out.setColorTable(greyRamp());
       for (int y = 0; y < image.height(); ++y)
         std::copy_n(image.constScanLine(y), image.width(), out.scanLine(y));
       out.setDotsPerMeterX(image.dotsPerMeterX());

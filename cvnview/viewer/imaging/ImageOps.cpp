@@ -2,7 +2,7 @@
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

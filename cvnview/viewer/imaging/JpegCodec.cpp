@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/JpegCodec.h"
 
+#include "cvnview/viewer/imaging/PixelLayout.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -133,9 +135,7 @@ LoadResult JpegCodec::read(const uchar* data, qint64 size, const LoadOptions& op
     std::longjmp(err.jump, 1);
   }
   if (gray) {
-    QList<QRgb> table(256);
-    for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
-    image.setColorTable(table);
+    image.setColorTable(greyRamp());
   }
   // Adobe's CMYK JPEGs store the channels inverted.
   bool inverted = false;

@@ -1,6 +1,6 @@
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
 
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <algorithm>
 #include <array>
@@ -253,9 +253,7 @@ QImage PaletteQuantizer::toGrayscale(const QImage& image) {
   const QImage src = toRgb32(image);
   QImage out(src.size(), QImage::Format_Indexed8);
   if (out.isNull()) return out;
-  QList<QRgb> grey(256);
-  for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-  out.setColorTable(grey);
+  out.setColorTable(greyRamp());
   for (int y = 0; y < src.height(); ++y) {
     const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
     uchar* d = out.scanLine(y);

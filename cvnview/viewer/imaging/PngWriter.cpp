@@ -1,6 +1,6 @@
 #include "cvnview/viewer/imaging/PngWriter.h"
 
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -33,13 +33,6 @@ void flushData(png_structp) {}
 }
 
 void warningFn(png_structp, png_const_charp) {}
-
-bool isGreyRamp(const QImage& image) {
-  if (image.colorCount() != 256) return false;
-  for (int i = 0; i < 256; ++i)
-    if (image.color(i) != qRgb(i, i, i)) return false;
-  return true;
-}
 
 struct Plan {
   QImage image;

@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/TgaReader.h"
 
+#include "cvnview/viewer/imaging/PixelLayout.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -62,9 +64,7 @@ LoadResult TgaReader::read(const uchar* d, qint64 n) {
   if (base == 1) {
     image.setColorTable(QList<QRgb>(cmap.begin(), cmap.end()));
   } else if (indexed) {
-    QList<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-    image.setColorTable(grey);
+    image.setColorTable(greyRamp());
   }
   const bool rightToLeft = desc & 0x10, topDown = desc & 0x20;
   // Pixels arrive in file order; each is placed by the origin bits.

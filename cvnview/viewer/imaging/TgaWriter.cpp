@@ -1,6 +1,6 @@
 #include "cvnview/viewer/imaging/TgaWriter.h"
 
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <vector>
 
@@ -9,13 +9,6 @@ namespace corvina {
 namespace {
 
 void put16(QByteArray& b, int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); }
-
-bool isGreyRamp(const QImage& image) {
-  if (image.colorCount() != 256) return false;
-  for (int i = 0; i < 256; ++i)
-    if (image.color(i) != qRgb(i, i, i)) return false;
-  return true;
-}
 
 }  // namespace
 

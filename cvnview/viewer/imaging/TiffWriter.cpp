@@ -1,7 +1,7 @@
 #include "cvnview/viewer/imaging/TiffWriter.h"
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
-#include "cvnview/viewer/imaging/Rgb32.h"
+#include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <tiffio.h>
 
@@ -44,13 +44,6 @@ void errorHandler(thandle_t, const char* module, const char* fmt, va_list ap) {
                                                QString::fromLocal8Bit(buf));
 }
 void warningHandler(thandle_t, const char*, const char*, va_list) {}
-
-bool isGreyRamp(const QImage& image) {
-  if (image.colorCount() != 256) return false;
-  for (int i = 0; i < 256; ++i)
-    if (image.color(i) != qRgb(i, i, i)) return false;
-  return true;
-}
 
 bool isBlackWhite(const QImage& image) {
   return image.colorCount() == 2 && image.color(0) == qRgb(0, 0, 0) &&

@@ -10,7 +10,7 @@ set(CVN_IMAGING_SOURCES
   imaging/ImageCodec.h imaging/ImageCodec.cpp
   imaging/ImageHeaderReader.h imaging/ImageHeaderReader.cpp
   imaging/ImageOps.h imaging/ImageOps.cpp
-  imaging/Rgb32.h
+  imaging/PixelLayout.h
   imaging/ConvertSettings.h imaging/ConvertSettings.cpp
   imaging/ImageConvertEngine.h imaging/ImageConvertEngine.cpp
   imaging/ImagingCli.h imaging/ImagingCli.cpp
