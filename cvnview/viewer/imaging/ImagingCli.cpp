@@ -95,7 +95,7 @@ int runConvert(const QCommandLineParser& p, QTextStream& out, QTextStream& err) 
     return 2;
   };
   job.settings.formatIndex = int(writableFormats().indexOf(p.value(QStringLiteral("to")).toUpper()));
-  if (job.settings.formatIndex < 0) return bad(QStringLiteral("--to needs one of bmp jpg gif png pcx tif tga"));
+  if (job.settings.formatIndex < 0) return bad(QStringLiteral("--to needs one of ") + writableFormats().join(u' ').toLower());
   job.targetDir = p.value(QStringLiteral("target"));
   if (job.targetDir.isEmpty()) return bad(QStringLiteral("--target DIR is needed"));
   if (p.isSet(QStringLiteral("res")) && !parseInt(p.value(QStringLiteral("res")), 0, 6, &job.settings.write.imageWriteRes))
