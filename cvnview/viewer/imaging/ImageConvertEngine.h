@@ -17,10 +17,12 @@ public:
     // TGA, PCD, ICO, any case); WMF and everything else are skipped.
     static bool isConvertibleSource(const QString &path);
     static bool isIcon(const QString &path);
-    // name with its extension (after the last dot) replaced by extension.
+    // name with its extension (after the last dot) replaced by extension;
+    // a name's leading dot marks a hidden file, so ".photo" becomes
+    // ".photo.png".
     static QString replaceExtension(const QString &name, const QString &extension);
-    // targetFolder (ending with '/') + the source's name with the target
-    // extension.
+    // targetFolder (a '/' added when missing) + the source's name with the
+    // target extension.
     static QString targetPath(const QString &source, const QString &targetFolder, const QString &extension);
 
     // "Save As": the name typed with its extension replaced; a bare name
