@@ -48,6 +48,8 @@ private slots:
     void cancelRestoresStoredValues();
     void imagePageThenGeneral();
     void loadDefaultReturnsToArgumentFolder();
+    void loadStopsAtMissingValue_data();
+    void loadStopsAtMissingValue();
 
 private:
     ScriptedDialogProvider *m_dialogs = nullptr;
@@ -145,6 +147,93 @@ void TestOptForm::loadDefaultReturnsToArgumentFolder()
     QCOMPARE(main->pathComboBox()->path(), dir.path() + QLatin1Char('/'));
     QCOMPARE(readInt(QStringLiteral("\\General"), QStringLiteral("AutoOpen")), 1);
     QVERIFY(main->optForm()->checked("AutoOpen"));
+}
+
+// The load reads its keys and values in a fixed order and stops at the
+// first missing one: what came before it shows the store, the rest keeps
+// its previous state.
+void TestOptForm::loadStopsAtMissingValue_data()
+{
+    QTest::addColumn<QString>("missing");
+    for (const char *name : {"AutoOpen", "ShowListBox", "BeepOnError", "StartupDir", "DitherImage", "TileImage",
+                             "CenterImage", "DelayTime", "AutoPlay", "AutoOpenDAT", "DisplayDir", "ConfirmFileDrop"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestOptForm::loadStopsAtMissingValue()
+{
+    QFETCH(QString, missing);
+    // Key, value name and control of every loaded value, in load order.
+    struct Loaded {
+        const char *key;
+        const char *value;
+        const char *control;
+    };
+    static const Loaded order[] = {
+        {"\\General", "AutoOpen", "AutoOpen"}, {"\\General", "ClearListAlways", "ClearListAlways"},
+        {"\\General", "AutoUpdateList", "AutoUpdateList"}, {"\\General", "ShowListBoxStatus", "ShowListBoxStatus"},
+        {"\\General", "ShowListBox", "ShowListbox"}, {"\\General", "ShowToolbar", "ShowToolbar"},
+        {"\\General", "ShowStatusbar", "ShowStatusbar"}, {"\\General", "BeepOnError", "BeepOnError"},
+        {"\\General", "SaveSettings", "SaveSettings"}, {"\\General", "StartupDir", nullptr},
+        {"\\Image", "DitherImage", "DitherImage"}, {"\\Image", "ShowProgressBar", "ShowProgressBar"},
+        {"\\Image", "TileImage", "TileImage"}, {"\\Image", "StretchImage", "StretchImage"},
+        {"\\Image", "CenterImage", "CenterImage"}, {"\\Image", "AnimatedGIF", "AnimatedGIF"},
+        {"\\Image", "LoadImageInfo", "LoadImageInfo"}, {"\\Image", "ManualSlideShow", "ManualSlideShow"},
+        {"\\Image", "RandomSlides", "RandomSlides"}, {"\\Image", "DelayTime", nullptr},
+        {"\\Playback", "AutoPlay", "AutoPlay"}, {"\\Playback", "AutoRepeat", "AutoRepeat"},
+        {"\\Playback", "AutoLoadNext", "AutoLoadNext"}, {"\\Playback", "ShowPlayerPanel", "ShowPlayerPanel"},
+        {"\\Playback", "AutoOpenDAT", "AutoOpenDAT"},
+        {"\\Files", "DisplayDir", "DisplayDir"}, {"\\Files", "ShowHidden", "ShowHidden"},
+        {"\\Files", "AllowUndo", "AllowUndo"}, {"\\Files", "ConfirmOverwrite", "ConfirmOverwrite"},
+        {"\\Files", "ConfirmDelete", "ConfirmDelete"}, {"\\Files", "ConfirmFileDrop", "ConfirmFileDrop"},
+    };
+    Startup s({QStringLiteral("cvnview")});
+    TOptForm *opt = s.mainForm()->optForm();
+    QHash<QString, bool> before;
+    for (const Loaded &l : order) {
+        if (l.control)
+            before.insert(QLatin1String(l.control), opt->checked(l.control));
+    }
+    const int delayBefore = opt->delayTime();
+    const int startupBefore = opt->startupDirIndex();
+    // The store holds the opposite of every control; one value is missing.
+    {
+        TRegistry reg;
+        for (const Loaded &l : order) {
+            reg.CloseKey();
+            QVERIFY(reg.OpenKey(kRoot + QLatin1String(l.key), false));
+            const QString value = QLatin1String(l.value);
+            if (value == missing)
+                QVERIFY(reg.DeleteValue(value));
+            else if (value == QLatin1String("DelayTime"))
+                reg.WriteInteger(value, 9);
+            else if (value == QLatin1String("StartupDir"))
+                reg.WriteInteger(value, 1);
+            else
+                reg.WriteBool(value, !before.value(QLatin1String(l.control)));
+        }
+    }
+    m_dialogs->dialogHandler = [](QDialog *) { return int(QDialog::Accepted); };
+    s.mainForm()->Generaloptions1Click();
+    QVERIFY(m_dialogs->dialogsShown.isEmpty());
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("Failed to get data for '%1'").arg(missing));
+    bool loaded = true;
+    for (const Loaded &l : order) {
+        const QString value = QLatin1String(l.value);
+        if (value == missing)
+            loaded = false;
+        if (value == QLatin1String("DelayTime"))
+            QCOMPARE(opt->delayTime(), loaded ? 9 : delayBefore);
+        else if (value == QLatin1String("StartupDir"))
+            QCOMPARE(opt->startupDirIndex(), loaded ? 0 : startupBefore);
+        else if (loaded && value == QLatin1String("StretchImage"))
+            QVERIFY(!opt->checked("StretchImage"));   // the checked tile cleared it first
+        else if (loaded)
+            QVERIFY2(opt->checked(l.control) != before.value(QLatin1String(l.control)), l.control);
+        else
+            QVERIFY2(opt->checked(l.control) == before.value(QLatin1String(l.control)), l.control);
+    }
 }
 
 QTEST_MAIN(TestOptForm)
