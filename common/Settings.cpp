@@ -23,6 +23,11 @@ void writeAt(const QString &key, const QString &name, Write write)
 
 } // namespace
 
+QString settingsKey(const QString &subKey)
+{
+    return QLatin1Char('\\') + keyFor(subKey);
+}
+
 void WriteBoolSetting(const QString &subKey, const QString &name, bool value)
 {
     writeAt(keyFor(subKey), name, [&](TRegistry &r) { r.WriteBool(name, value); });

@@ -6,7 +6,10 @@
 
 namespace corvina {
 
+// The root key of every setting of both programs, as a relative path.
 inline constexpr auto kRootKey = "Software\\Corvina";
+// Absolute path of the root key, or of one of its subkeys ("\\General").
+QString settingsKey(const QString &subKey = QString());
 
 // subKey is appended directly to the root key: "\\General", "\\Image",
 // or empty for the root key itself. Missing keys are created.

@@ -118,7 +118,7 @@ void WriteDefaultSettings(const DefaultsContext &context)
 {
     for (const DefaultKey &key : defaultSettingsTable(context)) {
         // One key at a time: open (creating it), write its values, close.
-        RegistryBatch batch(RegRoot::CurrentUser, QLatin1String("\\") + QLatin1String(kRootKey) + key.subKey);
+        RegistryBatch batch(RegRoot::CurrentUser, settingsKey(key.subKey));
         for (const DefaultValue &v : key.values) {
             const QString name = QLatin1String(v.name);
             switch (v.kind) {

@@ -24,7 +24,7 @@ namespace corvina {
 
 namespace {
 
-const QString kRoot = QStringLiteral("\\Software\\Corvina");
+const QString kRoot = settingsKey();
 
 } // namespace
 

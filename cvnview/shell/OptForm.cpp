@@ -30,7 +30,7 @@ namespace corvina {
 
 namespace {
 
-const QString kRoot = QStringLiteral("\\Software\\Corvina");
+const QString kRoot = settingsKey();
 
 struct CheckSpec {
     int page;

@@ -3,6 +3,7 @@
 #include "common/AppState.h"
 #include "common/Application.h"
 #include "common/Registry.h"
+#include "common/Settings.h"
 #include "cvnview/viewer/player/PlayerHost.h"
 #include "cvnview/viewer/player/PlayerOptions.h"
 #include "cvnview/viewer/player/QtMediaBackend.h"
@@ -84,7 +85,7 @@ TPlayer::TPlayer(QWidget *owner)
 
     runGuarded([this] {
         TRegistry reg;
-        reg.OpenKey(QStringLiteral("\\Software\\Corvina"), false);
+        reg.OpenKey(settingsKey(), false);
         const int left = reg.ReadInteger(QStringLiteral("PlayerLeft"));
         const int top = reg.ReadInteger(QStringLiteral("PlayerTop"));
         move(left, top);
