@@ -1,5 +1,6 @@
 #include "cvnview/shell/DefaultSettings.h"
 
+#include "common/OptionSchema.h"
 #include "common/Paths.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace corvina {
 
@@ -26,7 +29,13 @@ QString defaultLastDir(const QString &workingFolder)
     return includeTrailingSlash(dir);
 }
 
-std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &c)
+namespace {
+
+// The factory defaults that are not options of the options dialog, per key
+// in the order the keys are written. The options join their key at their
+// slot (common/OptionSchema.h); these values fill the other positions in
+// their order here.
+std::vector<DefaultKey> defaultsBesideOptions(const DefaultsContext &c)
 {
     using V = DefaultValue;
     const int left = (c.screenSize.width() - 550) / 2;
@@ -49,39 +58,11 @@ std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &c)
           {"SortBy", V::Integer, 1},
           {"WindowState", V::Integer, 0},
           {"ListboxPanel", V::Integer, -1}}},
-        {QStringLiteral("\\General"),
-         {{"AutoOpen", V::Bool, true},
-          {"ClearListAlways", V::Bool, false},
-          {"AutoUpdateList", V::Bool, true},
-          {"ShowListBox", V::Bool, true},
-          {"ShowToolbar", V::Bool, true},
-          {"ShowStatusbar", V::Bool, true},
-          {"ShowListBoxStatus", V::Bool, true},
-          {"BeepOnError", V::Bool, true},
-          {"SaveSettings", V::Bool, true},
-          {"StartupDir", V::Integer, 2},
-          {"LastDir", V::String, defaultLastDir(c.workingFolder)}}},
-        {QStringLiteral("\\Files"),
-         {{"DisplayDir", V::Bool, true},
-          {"ShowHidden", V::Bool, false},
-          {"AllowUndo", V::Bool, true},
-          {"ConfirmOverwrite", V::Bool, true},
-          {"ConfirmDelete", V::Bool, true},
-          {"ConfirmFileDrop", V::Bool, true},
-          {"Filter", V::String, filter}}},
+        {QStringLiteral("\\General"), {{"LastDir", V::String, defaultLastDir(c.workingFolder)}}},
+        {QStringLiteral("\\Files"), {{"Filter", V::String, filter}}},
         {QStringLiteral("\\Image"),
-         {{"DitherImage", V::Bool, false},
-          {"ShowProgressBar", V::Bool, true},
-          {"StretchImage", V::Bool, false},
-          {"TileImage", V::Bool, false},
-          {"CenterImage", V::Bool, true},
-          {"AnimatedGIF", V::Bool, true},
-          {"LoadImageInfo", V::Bool, true},
-          {"ShowImageToolbar", V::Bool, true},
-          {"ToolbarKind", V::Integer, 1},
-          {"ManualSlideShow", V::Bool, false},
-          {"RandomSlides", V::Bool, false},
-          {"DelayTime", V::Integer, 5}}},
+         {{"ShowImageToolbar", V::Bool, true},
+          {"ToolbarKind", V::Integer, 1}}},
         {QStringLiteral("\\Conversion"),
          {{"ConvertTo", V::Integer, 0},
           {"SaveRes", V::Integer, 0},
@@ -90,12 +71,7 @@ std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &c)
           {"TIFFCompression", V::Integer, 0},
           {"SavePNGInterlaced", V::Bool, false},
           {"PromptOverwrite", V::Bool, false}}},
-        {QStringLiteral("\\Playback"),
-         {{"AutoPlay", V::Bool, true},
-          {"AutoRepeat", V::Bool, false},
-          {"AutoLoadNext", V::Bool, false},
-          {"ShowPlayerPanel", V::Bool, true},
-          {"AutoOpenDAT", V::Bool, false}}},
+        {QStringLiteral("\\Playback"), {}},
         {QStringLiteral("\\ZIP"),
          {{"Filename", V::String, QString()},
           {"Action", V::Integer, 0},
@@ -112,6 +88,42 @@ std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &c)
           {"ExtractDir", V::String, QString()}}},
         {QStringLiteral("\\Bookmark"), {}},
     };
+}
+
+DefaultValue optionDefault(const OptionSpec &spec)
+{
+    if (spec.kind == OptionKind::Bool)
+        return {spec.value, DefaultValue::Bool, spec.defaultValue != 0};
+    return {spec.value, DefaultValue::Integer, spec.defaultValue};
+}
+
+} // namespace
+
+std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &c)
+{
+    std::vector<DefaultKey> table = defaultsBesideOptions(c);
+    for (DefaultKey &key : table) {
+        std::vector<const OptionSpec *> options;
+        for (const OptionSpec &spec : kOptions) {
+            if (key.subKey == QLatin1String(optionSubKey(spec.key)))
+                options.push_back(&spec);
+        }
+        if (options.empty())
+            continue;
+        std::sort(options.begin(), options.end(),
+                  [](const OptionSpec *a, const OptionSpec *b) { return a->slot < b->slot; });
+        std::vector<DefaultValue> merged;
+        auto option = options.cbegin();
+        auto other = key.values.cbegin();
+        for (int slot = 1; option != options.cend() || other != key.values.cend(); ++slot) {
+            if (option != options.cend() && (*option)->slot == slot)
+                merged.push_back(optionDefault(**option++));
+            else if (other != key.values.cend())
+                merged.push_back(*other++);
+        }
+        key.values = std::move(merged);
+    }
+    return table;
 }
 
 void WriteDefaultSettings(const DefaultsContext &context)

@@ -30,7 +30,8 @@ struct DefaultsContext {
 // otherwise the folder with one separator appended.
 QString defaultLastDir(const QString &workingFolder);
 
-// Every key and value in table order.
+// Every key and value in the order written: the options' defaults from the
+// option schema, at their slots among the other values of their key.
 std::vector<DefaultKey> defaultSettingsTable(const DefaultsContext &context);
 
 // Writes every factory default, one key at a time. Counter, the bookmarks
