@@ -25,103 +25,30 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace corvina {
 
 namespace {
 
-const QString kRoot = settingsKey();
+std::size_t indexOf(Option option)
+{
+    return static_cast<std::size_t>(option);
+}
 
-struct CheckSpec {
-    int page;
-    const char *group;
-    const char *name;
-    const char *caption;
-    const char *status;
-    bool initiallyChecked;
-};
+const OptionSpec *optionNamed(const char *controlName)
+{
+    for (const OptionSpec &spec : kOptions) {
+        if (qstrcmp(spec.controlName, controlName) == 0)
+            return &spec;
+    }
+    return nullptr;
+}
 
-const CheckSpec kChecks[] = {
-    {0, "General settings", "AutoOpen", "Auto open &file", "Auto open file when a file is being selected", true},
-    {0, "General settings", "ClearListAlways", "C&lear list box on directory changing", "Clear all files in list box on directory changing", false},
-    {0, "General settings", "AutoUpdateList", "Auto &update list", "Update list after moving or deleting files", true},
-    {0, "General settings", "ShowListBoxStatus", "S&how list box status", "Show or hide list box status", true},
-    {0, "General settings", "BeepOnError", "Bee&p on image or media error", "Just beep on image or media error (don't show error messages)", true},
-    {0, "General settings", "SaveSettings", "&Save settings on exit", "Save program settings on exit", true},
-    {0, "Appearance", "ShowToolbar", "Show &toolbar", "Show toolbar on top side", true},
-    {0, "Appearance", "ShowListbox", "Show list &box", "Show list box below file list box", true},
-    {0, "Appearance", "ShowStatusbar", "Show st&atus bar", "Show status bar on bottom side", true},
-    {1, "File Types", "DisplayDir", "Display &directory", "Display directory in file list box", true},
-    {1, "File Types", "ShowHidden", "Show &hidden and system files", "Show hidden and system files in current directory", false},
-    {1, "File Operation", "AllowUndo", "Delete files to &recycle bin", "Delete files to recycle bin", true},
-    {1, "File Operation", "ConfirmOverwrite", "Confirmation on o&verwriting", "Confirm before overwriting file", true},
-    {1, "File Operation", "ConfirmDelete", "Confirmation on de&leting", "Confirm before deleting files", true},
-    {1, "File Operation", "ConfirmFileDrop", "Confirmation on f&ile drop", "Confirm before dropping files", true},
-    {2, "Image Options", "DitherImage", "&Dither Image", "Dither image to achieve best image quality on lower resolution", false},
-    {2, "Image Options", "ShowProgressBar", "Show progress &bar", "Show progress bar when loading image", true},
-    {2, "Image Options", "StretchImage", "&Stretch image", "Stretch image", false},
-    {2, "Image Options", "TileImage", "&Tile image", "Tile image on display window", false},
-    {2, "Image Options", "CenterImage", "C&enter image", "Center image on display window", true},
-    {2, "Image Options", "AnimatedGIF", "&Animated GIF", "Show animated GIF", true},
-    {2, "Image Options", "LoadImageInfo", "&Load image info", "Load image info", true},
-    {2, "Slide show", "ManualSlideShow", "Change &picture manually", "Change picture manually in slide show", false},
-    {2, "Slide show", "RandomSlides", "Select picture &randomly", "", false},
-    {3, "Playback Options", "AutoPlay", "Auto &play audio/video file", "Auto play audio/video file when it is being selected", true},
-    {3, "Playback Options", "AutoOpenDAT", "Auto open &DAT or MPG file", "Auto open DAT or MPG file when it is being selected", false},
-    {3, "Playback Options", "AutoRepeat", "Auto &repeat audio/video file", "Auto repeat playing audio/video file", false},
-    {3, "Playback Options", "AutoLoadNext", "&Loading next file automatically", "Loading next file after finished playing", false},
-    {3, "Playback Options", "ShowPlayerPanel", "&Show player panel", "Show player panel", true},
-};
-
-// Values in load order, per key; the control name differs once.
-struct LoadSpec {
-    const char *key;
-    const char *value;
-    const char *control;
-};
-
-const LoadSpec kGeneral[] = {
-    {"General", "AutoOpen", "AutoOpen"}, {"General", "ClearListAlways", "ClearListAlways"},
-    {"General", "AutoUpdateList", "AutoUpdateList"}, {"General", "ShowListBoxStatus", "ShowListBoxStatus"},
-    {"General", "ShowListBox", "ShowListbox"}, {"General", "ShowToolbar", "ShowToolbar"},
-    {"General", "ShowStatusbar", "ShowStatusbar"}, {"General", "BeepOnError", "BeepOnError"},
-    {"General", "SaveSettings", "SaveSettings"},
-};
-const LoadSpec kImageAfterTile[] = {
-    {"Image", "StretchImage", "StretchImage"}, {"Image", "CenterImage", "CenterImage"},
-    {"Image", "AnimatedGIF", "AnimatedGIF"}, {"Image", "LoadImageInfo", "LoadImageInfo"},
-    {"Image", "ManualSlideShow", "ManualSlideShow"}, {"Image", "RandomSlides", "RandomSlides"},
-};
-const LoadSpec kPlayback[] = {
-    {"Playback", "AutoPlay", "AutoPlay"}, {"Playback", "AutoRepeat", "AutoRepeat"},
-    {"Playback", "AutoLoadNext", "AutoLoadNext"}, {"Playback", "ShowPlayerPanel", "ShowPlayerPanel"},
-    {"Playback", "AutoOpenDAT", "AutoOpenDAT"},
-};
-const LoadSpec kFiles[] = {
-    {"Files", "DisplayDir", "DisplayDir"}, {"Files", "ShowHidden", "ShowHidden"},
-    {"Files", "AllowUndo", "AllowUndo"}, {"Files", "ConfirmOverwrite", "ConfirmOverwrite"},
-    {"Files", "ConfirmDelete", "ConfirmDelete"}, {"Files", "ConfirmFileDrop", "ConfirmFileDrop"},
-};
-
-// OK writes in this order.
-const LoadSpec kSave[] = {
-    {"General", "AutoOpen", "AutoOpen"}, {"General", "ClearListAlways", "ClearListAlways"},
-    {"General", "AutoUpdateList", "AutoUpdateList"}, {"General", "ShowListBoxStatus", "ShowListBoxStatus"},
-    {"General", "ShowListBox", "ShowListbox"}, {"General", "ShowToolbar", "ShowToolbar"},
-    {"General", "ShowStatusbar", "ShowStatusbar"}, {"General", "BeepOnError", "BeepOnError"},
-    {"General", "SaveSettings", "SaveSettings"},
-    {"Files", "DisplayDir", "DisplayDir"}, {"Files", "ShowHidden", "ShowHidden"},
-    {"Files", "AllowUndo", "AllowUndo"}, {"Files", "ConfirmOverwrite", "ConfirmOverwrite"},
-    {"Files", "ConfirmDelete", "ConfirmDelete"}, {"Files", "ConfirmFileDrop", "ConfirmFileDrop"},
-    {"Image", "DitherImage", "DitherImage"}, {"Image", "ShowProgressBar", "ShowProgressBar"},
-    {"Image", "StretchImage", "StretchImage"}, {"Image", "TileImage", "TileImage"},
-    {"Image", "CenterImage", "CenterImage"}, {"Image", "AnimatedGIF", "AnimatedGIF"},
-    {"Image", "LoadImageInfo", "LoadImageInfo"}, {"Image", "ManualSlideShow", "ManualSlideShow"},
-    {"Image", "RandomSlides", "RandomSlides"},
-    {"Playback", "AutoPlay", "AutoPlay"}, {"Playback", "AutoOpenDAT", "AutoOpenDAT"},
-    {"Playback", "AutoRepeat", "AutoRepeat"}, {"Playback", "AutoLoadNext", "AutoLoadNext"},
-    {"Playback", "ShowPlayerPanel", "ShowPlayerPanel"},
-};
+QString subKeyPath(OptionKey key)
+{
+    return settingsKey(QLatin1String(optionSubKey(key)));
+}
 
 } // namespace
 
@@ -142,48 +69,61 @@ void TOptForm::buildControls()
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(m_pages);
-    static const char *const pageNames[] = {"General", "FileTypes", "ImageControl", "AudioVideo"};
-    static const char *const pageCaptions[] = {"General", "File Types", "Image", "Audio/Video"};
     QList<QVBoxLayout *> pageLayouts;
-    for (int i = 0; i < 4; ++i) {
+    for (const OptionPageSpec &spec : kOptionPages) {
         auto *page = new QWidget(m_pages);
-        page->setObjectName(QLatin1String(pageNames[i]));
-        auto *pl = new QVBoxLayout(page);
-        pageLayouts.append(pl);
-        m_pages->addTab(page, tr(pageCaptions[i]));
+        page->setObjectName(QLatin1String(spec.name));
+        pageLayouts.append(new QVBoxLayout(page));
+        m_pages->addTab(page, tr(spec.caption));
     }
+    // Each option in its page's group box, in table order.
     QHash<QString, QVBoxLayout *> groups;
-    for (const CheckSpec &spec : kChecks) {
-        const QString groupName = QLatin1String(spec.group);
-        QVBoxLayout *&gl = groups[groupName];
-        if (!gl) {
-            auto *box = new QGroupBox(tr(spec.group), m_pages->widget(spec.page));
-            gl = new QVBoxLayout(box);
-            pageLayouts[spec.page]->addWidget(box);
+    for (const OptionSpec &spec : kOptions) {
+        const std::size_t i = indexOf(spec.id);
+        if (spec.control == OptionControl::Hidden) {
+            m_held[i] = spec.defaultValue;
+            continue;
         }
-        auto *check = new QCheckBox(tr(spec.caption), gl->parentWidget());
-        check->setObjectName(QLatin1String(spec.name));
-        check->setStatusTip(tr(spec.status));
-        check->setChecked(spec.initiallyChecked);
-        gl->addWidget(check);
-        m_checks.insert(QLatin1String(spec.name), check);
+        const int page = int(spec.page);
+        QVBoxLayout *&gl = groups[QLatin1String(spec.group)];
+        if (!gl) {
+            auto *box = new QGroupBox(tr(spec.group), m_pages->widget(page));
+            gl = new QVBoxLayout(box);
+            pageLayouts[page]->addWidget(box);
+        }
+        QWidget *box = gl->parentWidget();
+        switch (spec.control) {
+        case OptionControl::CheckBox: {
+            auto *check = new QCheckBox(tr(spec.caption), box);
+            check->setChecked(spec.defaultValue != 0);
+            gl->addWidget(check);
+            m_controls[i] = check;
+            break;
+        }
+        case OptionControl::SpinEdit: {
+            // Its caption above it, its unit beside it.
+            auto *label = new QLabel(tr(spec.caption), box);
+            auto *spin = new QSpinBox(box);
+            spin->setRange(spec.spin.minimum, spec.spin.maximum);
+            spin->setSingleStep(spec.spin.step);
+            spin->setValue(spec.defaultValue);
+            label->setBuddy(spin);
+            auto *row = new QHBoxLayout;
+            row->addWidget(spin);
+            row->addWidget(new QLabel(tr(spec.spin.unit), box));
+            row->addStretch(1);
+            gl->addWidget(label);
+            gl->addLayout(row);
+            m_controls[i] = spin;
+            break;
+        }
+        case OptionControl::Hidden:
+            break;
+        }
+        m_controls[i]->setObjectName(QLatin1String(spec.controlName));
+        if (*spec.status)
+            m_controls[i]->setStatusTip(tr(spec.status));
     }
-    // Slide show delay below its check boxes.
-    QVBoxLayout *slide = groups.value(QStringLiteral("Slide show"));
-    auto *delayLabel = new QLabel(tr("Delay time between pictures"), slide->parentWidget());
-    auto *delayRow = new QHBoxLayout;
-    m_delayTime = new QSpinBox(slide->parentWidget());
-    m_delayTime->setObjectName(QStringLiteral("DelayTime"));
-    m_delayTime->setRange(1, 999);
-    m_delayTime->setSingleStep(2);
-    m_delayTime->setValue(5);
-    m_delayTime->setStatusTip(tr("Set delay time between pictures"));
-    delayLabel->setBuddy(m_delayTime);
-    delayRow->addWidget(m_delayTime);
-    delayRow->addWidget(new QLabel(tr("seconds (1-999)"), slide->parentWidget()));
-    delayRow->addStretch(1);
-    slide->addWidget(delayLabel);
-    slide->addLayout(delayRow);
     for (QVBoxLayout *pl : pageLayouts)
         pl->addStretch(1);
 
@@ -219,8 +159,8 @@ void TOptForm::buildControls()
     connect(ok, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn1Click(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(defaults, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn3Click(); }); });
-    connect(m_checks.value(QStringLiteral("StretchImage")), &QCheckBox::clicked, this, &TOptForm::StretchImageClick);
-    connect(m_checks.value(QStringLiteral("TileImage")), &QCheckBox::clicked, this, &TOptForm::TileImageClick);
+    connect(checkBox(Option::StretchImage), &QCheckBox::clicked, this, &TOptForm::StretchImageClick);
+    connect(checkBox(Option::TileImage), &QCheckBox::clicked, this, &TOptForm::TileImageClick);
 }
 
 bool TOptForm::event(QEvent *event)
@@ -233,72 +173,88 @@ bool TOptForm::event(QEvent *event)
     return QDialog::event(event);
 }
 
+QCheckBox *TOptForm::checkBox(Option option) const
+{
+    return optionSpec(option).control == OptionControl::CheckBox
+        ? static_cast<QCheckBox *>(m_controls[indexOf(option)])
+        : nullptr;
+}
+
 bool TOptForm::checked(const char *name) const
 {
-    QCheckBox *c = m_checks.value(QLatin1String(name));
+    const OptionSpec *spec = optionNamed(name);
+    QCheckBox *c = spec ? checkBox(spec->id) : nullptr;
     return c && c->isChecked();
 }
 
 void TOptForm::setChecked(const char *name, bool on)
 {
-    if (QCheckBox *c = m_checks.value(QLatin1String(name)))
+    const OptionSpec *spec = optionNamed(name);
+    if (QCheckBox *c = spec ? checkBox(spec->id) : nullptr)
         c->setChecked(on);
 }
 
-int TOptForm::delayTime() const
+int TOptForm::optionValue(Option option) const
 {
-    return m_delayTime->value();
+    const std::size_t i = indexOf(option);
+    switch (optionSpec(option).control) {
+    case OptionControl::CheckBox: return static_cast<QCheckBox *>(m_controls[i])->isChecked() ? 1 : 0;
+    case OptionControl::SpinEdit: return static_cast<QSpinBox *>(m_controls[i])->value();
+    case OptionControl::Hidden: break;
+    }
+    return m_held[i];
+}
+
+void TOptForm::setOptionValue(Option option, int value)
+{
+    const std::size_t i = indexOf(option);
+    switch (optionSpec(option).control) {
+    case OptionControl::CheckBox: static_cast<QCheckBox *>(m_controls[i])->setChecked(value != 0); return;
+    case OptionControl::SpinEdit: static_cast<QSpinBox *>(m_controls[i])->setValue(value); return;
+    case OptionControl::Hidden: m_held[i] = value; return;
+    }
 }
 
 void TOptForm::StretchImageClick()
 {
-    if (checked("StretchImage"))
-        setChecked("TileImage", false);
+    if (stretchImage())
+        setOptionValue(Option::TileImage, false);
 }
 
 void TOptForm::TileImageClick()
 {
-    if (checked("TileImage"))
-        setChecked("StretchImage", false);
+    if (tileImage())
+        setOptionValue(Option::StretchImage, false);
 }
 
 bool TOptForm::FormCreate()
 {
-    auto readChecks = [this](TRegistry &reg, const auto &specs) {
-        for (const LoadSpec &s : specs)
-            setChecked(s.control, reg.ReadBool(QLatin1String(s.value)));
-    };
-    auto openKey = [](TRegistry &reg, const char *key) {
-        reg.CloseKey();
-        reg.OpenKey(kRoot + QLatin1Char('\\') + QLatin1String(key), false);
-    };
     TRegistry reg;
     QString startFolder;
     try {
-        openKey(reg, "General");
-        readChecks(reg, kGeneral);
-        m_startupDir = reg.ReadInteger(QStringLiteral("StartupDir")) - 1;
-        if (m_tag == 0) {
-            const AppState &state = m_main->state();
-            if (state.startedWithArgument)
-                startFolder = state.commandLineFolder;
-            else if (m_startupDir == 0)
-                startFolder = QDir::currentPath();
-            else
-                startFolder = reg.ReadString(QStringLiteral("LastDir"));
+        // Key by key in load order; a missing value ends the load there.
+        std::optional<OptionKey> openKey;
+        for (Option option : kOptionLoadOrder) {
+            const OptionSpec &spec = optionSpec(option);
+            if (openKey != spec.key) {
+                reg.CloseKey();
+                reg.OpenKey(subKeyPath(spec.key), false);
+                openKey = spec.key;
+            }
+            const QString name = QLatin1String(spec.value);
+            setOptionValue(option, spec.kind == OptionKind::Bool ? int(reg.ReadBool(name)) : reg.ReadInteger(name));
+            if (option == Option::StartupDir && m_tag == 0) {
+                const AppState &state = m_main->state();
+                if (state.startedWithArgument)
+                    startFolder = state.commandLineFolder;
+                else if (startupDir() == 1)
+                    startFolder = QDir::currentPath();
+                else
+                    startFolder = reg.ReadString(QStringLiteral("LastDir"));
+            }
+            if (option == Option::TileImage && tileImage())
+                reg.WriteBool(QLatin1String(optionSpec(Option::StretchImage).value), false);   // tile wins over stretch
         }
-        openKey(reg, "Image");
-        setChecked("DitherImage", reg.ReadBool(QStringLiteral("DitherImage")));
-        setChecked("ShowProgressBar", reg.ReadBool(QStringLiteral("ShowProgressBar")));
-        setChecked("TileImage", reg.ReadBool(QStringLiteral("TileImage")));
-        if (checked("TileImage"))
-            reg.WriteBool(QStringLiteral("StretchImage"), false);   // tile wins over stretch
-        readChecks(reg, kImageAfterTile);
-        m_delayTime->setValue(reg.ReadInteger(QStringLiteral("DelayTime")));
-        openKey(reg, "Playback");
-        readChecks(reg, kPlayback);
-        openKey(reg, "Files");
-        readChecks(reg, kFiles);
     } catch (const RegistryError &e) {
         showErrorBox(e.message());
         return false;
@@ -315,11 +271,11 @@ bool TOptForm::FormCreate()
 void TOptForm::startupPass(const QString &startFolder)
 {
     TFileList *list = m_main->fileList();
-    list->setDisplayDirs(checked("DisplayDir"));
-    list->setShowHidden(checked("ShowHidden"));
+    list->setDisplayDirs(displayDir());
+    list->setShowHidden(showHidden());
     TRegistry reg;
     QString filter;
-    if (reg.OpenKey(kRoot + QStringLiteral("\\Files"), false))
+    if (reg.OpenKey(subKeyPath(OptionKey::Files), false))
         filter = reg.ReadString(QStringLiteral("Filter"));
     list->setMask(filter);
     m_main->pathComboBox()->setPath(startFolder);
@@ -336,17 +292,17 @@ void TOptForm::startupPass(const QString &startFolder)
 
 void TOptForm::openFromMenu()
 {
-    const bool displayDir = checked("DisplayDir");
-    const bool showHidden = checked("ShowHidden");
+    const bool displayedDirs = displayDir();
+    const bool shownHidden = showHidden();
     m_tag = AcceptedTag;
     const bool loaded = FormCreate();
     m_tag = 0;
     if (!loaded)
         return;
     Dialogs::exec(this);
-    if (m_tag == AcceptedTag && (checked("DisplayDir") != displayDir || checked("ShowHidden") != showHidden)) {
-        m_main->fileList()->setShowHidden(checked("ShowHidden"));
-        m_main->fileList()->setDisplayDirs(checked("DisplayDir"));
+    if (m_tag == AcceptedTag && (displayDir() != displayedDirs || showHidden() != shownHidden)) {
+        m_main->fileList()->setShowHidden(showHidden());
+        m_main->fileList()->setDisplayDirs(displayDir());
         m_main->ClosePreview();
     }
     // Cancel leaves nothing half-applied: the stored values are the live ones again.
@@ -368,21 +324,23 @@ void TOptForm::BitBtn1Click()
 {
     m_tag = AcceptedTag;
     TRegistry reg;
-    if (reg.KeyExists(kRoot)) {
-        QString currentKey;
+    if (reg.KeyExists(settingsKey())) {
+        // One batch per key, the keys and values in save order.
+        std::optional<OptionKey> batchKey;
         std::unique_ptr<RegistryBatch> batch;
-        for (const LoadSpec &s : kSave) {
-            if (currentKey != QLatin1String(s.key)) {
+        for (Option option : kOptionSaveOrder) {
+            const OptionSpec &spec = optionSpec(option);
+            if (batchKey != spec.key) {
                 if (batch)
                     batch->commit();
-                currentKey = QLatin1String(s.key);
-                batch = std::make_unique<RegistryBatch>(RegRoot::CurrentUser, kRoot + QLatin1Char('\\') + currentKey);
+                batch = std::make_unique<RegistryBatch>(RegRoot::CurrentUser, subKeyPath(spec.key));
+                batchKey = spec.key;
             }
-            batch->writeBool(QLatin1String(s.value), checked(s.control));
-            if (currentKey == QLatin1String("General") && QLatin1String(s.value) == QLatin1String("SaveSettings"))
-                batch->writeInteger(QStringLiteral("StartupDir"), m_startupDir + 1);
-            if (currentKey == QLatin1String("Image") && QLatin1String(s.value) == QLatin1String("RandomSlides"))
-                batch->writeInteger(QStringLiteral("DelayTime"), m_delayTime->value());
+            const QString name = QLatin1String(spec.value);
+            if (spec.kind == OptionKind::Bool)
+                batch->writeBool(name, optionValue(option) != 0);
+            else
+                batch->writeInteger(name, optionValue(option));
         }
         if (batch)
             batch->commit();

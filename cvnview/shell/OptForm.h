@@ -2,33 +2,43 @@
 // The options dialog. Its controls are the live option values that the
 // rest of the program reads; it lives from start-up to shutdown.
 
+#include "common/OptionSchema.h"
+
 #include <QDialog>
-#include <QHash>
+
+#include <array>
 
 class QCheckBox;
-class QSpinBox;
 class QTabWidget;
 class QStatusBar;
-class QButtonGroup;
 
 namespace corvina {
 
 class TMainForm;
 
-class TOptForm : public QDialog {
+// The typed accessors (autoOpen(), delayTime(), ...) read the live controls.
+class TOptForm : public QDialog, public OptionValues {
     Q_OBJECT
 public:
-    enum Page { GeneralPage = 0, FileTypesPage = 1, ImagePage = 2, AudioVideoPage = 3 };
+    enum Page {
+        GeneralPage = int(OptionPage::General),
+        FileTypesPage = int(OptionPage::FileTypes),
+        ImagePage = int(OptionPage::Image),
+        AudioVideoPage = int(OptionPage::AudioVideo),
+    };
     static constexpr int AcceptedTag = 171;
 
     // Creation loads every option; with tag 0 it also runs the start-up pass
     // on the main window.
     TOptForm(TMainForm *main, int tag = 0);
 
+    // A check box by its control name ("ShowListbox"); false for any other.
     bool checked(const char *name) const;
     void setChecked(const char *name, bool on);
-    int delayTime() const;
-    int startupDirIndex() const { return m_startupDir; }
+    // The live value of an option, in its stored form.
+    int optionValue(Option option) const override;
+    void setOptionValue(Option option, int value);
+    int startupDirIndex() const { return startupDir() - 1; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -49,15 +59,16 @@ protected:
 
 private:
     void buildControls();
+    QCheckBox *checkBox(Option option) const;
     void startupPass(const QString &startFolder);
     void StretchImageClick();
     void TileImageClick();
 
     TMainForm *m_main;
     int m_tag = 0;
-    int m_startupDir = 1;
-    QHash<QString, QCheckBox *> m_checks;
-    QSpinBox *m_delayTime = nullptr;
+    // One widget per option; a hidden option's value is kept in m_held.
+    std::array<QWidget *, kOptionCount> m_controls{};
+    std::array<int, kOptionCount> m_held{};
     QTabWidget *m_pages = nullptr;
     QStatusBar *m_status = nullptr;
 };

@@ -46,10 +46,10 @@ void PlayerBridge::RestorePointer() { m_main->restoreDefaultPointer(); }
 
 void PlayerBridge::Beep() { QApplication::beep(); }
 
-bool PlayerBridge::AutoPlay() const { return m_main->option("AutoPlay"); }
-bool PlayerBridge::AutoRepeat() const { return m_main->option("AutoRepeat"); }
-bool PlayerBridge::AutoLoadNext() const { return m_main->option("AutoLoadNext"); }
-bool PlayerBridge::ShowPlayerPanel() const { return m_main->option("ShowPlayerPanel"); }
-bool PlayerBridge::BeepOnError() const { return m_main->option("BeepOnError"); }
+bool PlayerBridge::AutoPlay() const { return m_main->optForm() && m_main->optForm()->autoPlay(); }
+bool PlayerBridge::AutoRepeat() const { return m_main->optForm() && m_main->optForm()->autoRepeat(); }
+bool PlayerBridge::AutoLoadNext() const { return m_main->optForm() && m_main->optForm()->autoLoadNext(); }
+bool PlayerBridge::ShowPlayerPanel() const { return m_main->optForm() && m_main->optForm()->showPlayerPanel(); }
+bool PlayerBridge::BeepOnError() const { return m_main->optForm() && m_main->optForm()->beepOnError(); }
 
 } // namespace corvina

@@ -2,6 +2,8 @@
 // The options the player reads at the moment it needs them; the main
 // window's options dialog provides them from its check boxes.
 
+#include "common/OptionSchema.h"
+
 namespace corvina {
 
 class PlayerOptions {
@@ -18,10 +20,12 @@ public:
 // not wired to an options dialog, and for tests.
 class FixedPlayerOptions : public PlayerOptions {
 public:
-    bool autoPlay = true;
-    bool autoRepeat = false;
-    bool autoLoadNext = false;
-    bool showPlayerPanel = true;
+    bool autoPlay = optionDefaultOn(Option::AutoPlay);
+    bool autoRepeat = optionDefaultOn(Option::AutoRepeat);
+    bool autoLoadNext = optionDefaultOn(Option::AutoLoadNext);
+    bool showPlayerPanel = optionDefaultOn(Option::ShowPlayerPanel);
+    // Off, unlike the factory default: a player without an options dialog
+    // tells why a file failed rather than only beeping.
     bool beepOnError = false;
 
     bool AutoPlay() const override { return autoPlay; }
