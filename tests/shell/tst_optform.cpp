@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QSpinBox>
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -48,6 +49,7 @@ private slots:
     void cancelRestoresStoredValues();
     void imagePageThenGeneral();
     void loadDefaultReturnsToArgumentFolder();
+    void accessorsReadTheLiveControls();
     void loadStopsAtMissingValue_data();
     void loadStopsAtMissingValue();
 
@@ -147,6 +149,27 @@ void TestOptForm::loadDefaultReturnsToArgumentFolder()
     QCOMPARE(main->pathComboBox()->path(), dir.path() + QLatin1Char('/'));
     QCOMPARE(readInt(QStringLiteral("\\General"), QStringLiteral("AutoOpen")), 1);
     QVERIFY(main->optForm()->checked("AutoOpen"));
+}
+
+void TestOptForm::accessorsReadTheLiveControls()
+{
+    Startup s({QStringLiteral("cvnview")});
+    TOptForm *opt = s.mainForm()->optForm();
+    // The control is named ShowListbox, the stored value ShowListBox.
+    auto *list = opt->findChild<QCheckBox *>(QStringLiteral("ShowListbox"));
+    QVERIFY(list && list->isChecked());
+    list->setChecked(false);
+    QVERIFY(!opt->showListBox());
+    QVERIFY(!opt->checked("ShowListbox"));
+    QVERIFY(!opt->checked("ShowListBox"));   // not a control name
+    opt->setChecked("AutoOpenDAT", true);
+    QVERIFY(opt->autoOpenDat());
+    QVERIFY(opt->findChild<QCheckBox *>(QStringLiteral("AutoOpenDAT"))->isChecked());
+    opt->findChild<QSpinBox *>(QStringLiteral("DelayTime"))->setValue(11);
+    QCOMPARE(opt->delayTime(), 11);
+    QVERIFY(!opt->checked("DelayTime"));
+    QCOMPARE(opt->startupDir(), 2);
+    QCOMPARE(opt->startupDirIndex(), 1);
 }
 
 // The load reads its keys and values in a fixed order and stops at the
