@@ -275,6 +275,7 @@ LoadResult loadImage(const QString& path, const LoadOptions& options) {
     return result;
   }
   result.image = normalize(decoded.image);
+  result.warning = decoded.warning;
   if (!paletteIndexesValid(result.image)) {
     result.image = QImage();
     result.error = QStringLiteral("%1: colour index outside the palette").arg(result.formatName);

@@ -55,6 +55,9 @@ struct LoadResult {
   QImage image;         // null on failure or cancel
   QString error;        // set when the image is null and not cancelled
   QString formatName;   // as in ImageInfo
+  // Set when the file is damaged but a picture was still made (a truncated
+  // JPEG: the missing part is filled in); says what was wrong.
+  QString warning;
   bool cancelled = false;
   bool ok() const { return !image.isNull(); }
 };

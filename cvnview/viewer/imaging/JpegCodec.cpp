@@ -20,6 +20,7 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  char firstWarning[JMSG_LENGTH_MAX];
   int warnings;
 };
 
@@ -31,6 +32,9 @@ struct ErrorManager {
 
 void emitMessage(j_common_ptr cinfo, int level) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  // libjpeg carries on past damage (a truncated file is padded with grey);
+  // the first warning tells the caller what was wrong.
+  if (level < 0 && err->warnings == 0) (*cinfo->err->format_message)(cinfo, err->firstWarning);
   // A flood of corrupt-data warnings marks a hostile file; stop it early.
   if (level < 0 && ++err->warnings > 10000) {
     std::snprintf(err->message, sizeof err->message, "Corrupt JPEG data");
@@ -179,6 +183,7 @@ LoadResult JpegCodec::read(const uchar* data, qint64 size, const LoadOptions& op
   jpeg_destroy_decompress(&cinfo);
   if (options.progress) options.progress(100);
   result.image = image;
+  if (err.warnings > 0) result.warning = QString::fromLocal8Bit(err.firstWarning);
   return result;
 }
 

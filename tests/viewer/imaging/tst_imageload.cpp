@@ -187,6 +187,19 @@ class TestImageLoad : public QObject {
     }
   }
 
+  // A JPEG cut short still gives a picture (the rest padded), and the load
+  // says it is damaged; an intact one says nothing.
+  void truncatedJpegWarns() {
+    const QByteArray whole = readAll(jpeg_);
+    QVERIFY(loadImage(jpeg_).warning.isEmpty());
+    const QString cut = dir_.filePath(QStringLiteral("cut.jpg"));
+    writeAll(cut, whole.left(whole.size() / 2));
+    const LoadResult r = loadImage(cut);
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.image.size(), QSize(800, 600));
+    QCOMPARE(r.warning, QStringLiteral("Premature end of JPEG file"));
+  }
+
   void missingAndEmptyFiles() {
     QVERIFY(!loadImage(dir_.filePath(QStringLiteral("nothing.png"))).error.isEmpty());
     QVERIFY(!queryImageInfo(dir_.filePath(QStringLiteral("nothing.png"))).ok);
