@@ -27,6 +27,7 @@ enum class Outcome { Skipped, Failed, Ready, Cancelled };
 struct Result {
     Outcome outcome = Outcome::Cancelled;
     QString error;
+    QString damage;    // Ready from a damaged source: what the reader found
     QString staging;   // Ready: the written file waiting to be renamed
 };
 
@@ -50,7 +51,7 @@ Result convertToStaging(const QString &source, const QString &target, const Conv
     if (cancel)
         return r;
     const QString staging = stagingName(target);
-    switch (ImageConvertEngine::convert(source, staging, settings, &r.error)) {
+    switch (ImageConvertEngine::convert(source, staging, settings, &r.error, &r.damage)) {
     case ImageConvertEngine::Outcome::Skipped:
         r.outcome = Outcome::Skipped;
         break;
@@ -100,10 +101,11 @@ void ConvertRun::run()
 {
     m_filesRead = m_filesWritten = 0;
     m_stopped = m_cancelled = false;
+    m_written.clear();
     const QString extension = m_params.settings.extension();
     log(QStringLiteral("RESULT REPORT"));
     log(QString());
-    log(QStringLiteral("Convert to ") + extension.mid(1).toUpper());
+    log(QStringLiteral("Convert to ") + extension.mid(1));
     log(QStringLiteral("Target directory ") + m_params.targetFolder);
     log(QString());
 
@@ -187,6 +189,14 @@ void ConvertRun::handle(int index, Job &job, bool &askOverwrite)
         log(source + QStringLiteral("....failed: ") + r.error);
         return;
     }
+    // Two sources of one name (list box entries from different folders)
+    // share a target; without the prompt the later one would silently
+    // replace what this run has just written.
+    if (!m_params.promptOverwrite && m_written.contains(job.target)) {
+        QFile::remove(r.staging);
+        log(source + QStringLiteral("....failed: another file of this run has the same name"));
+        return;
+    }
     bool proceed = true;
     if (askOverwrite && QFileInfo::exists(job.target)) {
         const int answer = Dialogs::ask(MsgKind::Confirmation, QStringLiteral("Overwrite ") + job.target + QStringLiteral("?"),
@@ -212,7 +222,10 @@ void ConvertRun::handle(int index, Job &job, bool &askOverwrite)
         log(source + QStringLiteral("....failed: ") + error);
         return;
     }
-    log(source + QStringLiteral("....OK"));
+    m_written.insert(job.target);
+    // The picture is kept, as other converters do, but the log says so.
+    log(source + QStringLiteral("....OK") +
+        (r.damage.isEmpty() ? QString() : QStringLiteral(" (damaged: ") + r.damage + QStringLiteral(")")));
     ++m_filesWritten;
 }
 

@@ -10,6 +10,7 @@
 #include "cvnview/viewer/imaging/ConvertSettings.h"
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -61,6 +62,7 @@ private:
     int m_filesWritten = 0;
     bool m_stopped = false;
     bool m_cancelled = false;
+    QSet<QString> m_written;   // targets this run has written
 };
 
 } // namespace corvina

@@ -53,6 +53,8 @@ private slots:
     void overwritePrompt_data();
     void overwritePrompt();
     void withoutPromptReplacesTarget();
+    void withoutPromptKeepsThisRunsOutput();
+    void damagedSourceKeptAndLogged();
     void stopAfterThreeOfTen_data();
     void stopAfterThreeOfTen();
     void unwritableTarget();
@@ -164,7 +166,7 @@ void TestConvertRun::logsEveryFileTruthfully()
     p.settings.formatIndex = 3;
     ConvertRun run(p);
     const QStringList log = runLog(run);
-    QCOMPARE(log.mid(0, 5), QStringList({"RESULT REPORT", "", "Convert to PNG", "Target directory " + m_out, ""}));
+    QCOMPARE(log.mid(0, 5), QStringList({"RESULT REPORT", "", "Convert to png", "Target directory " + m_out, ""}));
     QCOMPARE(log[5], m_src + "a.bmp....OK");
     QCOMPARE(log[6], m_src + "notes.txt....skipped");
     QVERIFY2(log[7].startsWith(m_src + "broken.png....failed: ") && log[7].size() > (m_src + "broken.png....failed: ").size(),
@@ -323,6 +325,69 @@ void TestConvertRun::withoutPromptReplacesTarget()
     runLog(run);
     QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(loadImage(m_out + "p.bmp").image.size(), QSize(9, 9));
+}
+
+void TestConvertRun::withoutPromptKeepsThisRunsOutput()
+{
+    // List box entries from three folders, all named p.png: the first one's
+    // output stays, the later ones fail without a question.
+    QStringList sources;
+    for (int i = 1; i <= 3; ++i) {
+        const QString folder = m_dir->filePath(QString("d%1/").arg(i));
+        QDir().mkpath(folder);
+        makeImage(folder + "p.png", "PNG", i, 4);
+        sources << folder + "p.png";
+    }
+    makeImage(m_src + "other.png", "PNG", 5, 5);
+    sources << m_src + "other.png";
+    ConvertRun::Params p;
+    p.sources = sources;
+    p.targetFolder = m_out;
+    p.settings.formatIndex = 0;
+    ConvertRun run(p);
+    const QStringList log = runLog(run);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(log.mid(5, 4), QStringList({sources[0] + "....OK",
+                                         sources[1] + "....failed: another file of this run has the same name",
+                                         sources[2] + "....failed: another file of this run has the same name",
+                                         sources[3] + "....OK"}));
+    QCOMPARE(log.mid(9), QStringList({"", "Files read: 4", "Files written: 2"}));
+    QCOMPARE(loadImage(m_out + "p.bmp").image.width(), 1);
+    QVERIFY(partFiles(m_out).isEmpty());
+
+    // A second run is a new run: it replaces the earlier run's file.
+    ConvertRun again(p);
+    QCOMPARE(runLog(again)[5], sources[0] + "....OK");
+}
+
+void TestConvertRun::damagedSourceKeptAndLogged()
+{
+    // Detail enough that the cut falls well inside the picture data.
+    QImage detailed(256, 192, QImage::Format_RGB32);
+    for (int y = 0; y < detailed.height(); ++y)
+        for (int x = 0; x < detailed.width(); ++x)
+            detailed.setPixel(x, y, qRgb((x * 7 + y * 3) % 64, (x ^ y) % 64, 200 + (x * y) % 56));
+    QVERIFY(saveImage(detailed, m_src + "whole.jpg", "JPG", WriteSettings{}));
+    QFile whole(m_src + "whole.jpg");
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(m_src + "cut.jpg");
+    QVERIFY(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    ConvertRun::Params p;
+    p.sources = {m_src + "cut.jpg", m_src + "whole.jpg"};
+    p.targetFolder = m_out;
+    p.settings.formatIndex = 3;
+    ConvertRun run(p);
+    const QStringList log = runLog(run);
+    QCOMPARE(log[5], m_src + "cut.jpg....OK (damaged: Premature end of JPEG file)");
+    QCOMPARE(log[6], m_src + "whole.jpg....OK");
+    QCOMPARE(log.mid(7), QStringList({"", "Files read: 2", "Files written: 2"}));
+    // The part that was read survives.
+    const QImage out = loadImage(m_out + "cut.png").image;
+    QCOMPARE(out.size(), QSize(256, 192));
+    QVERIFY(qBlue(out.pixel(2, 2)) > 180 && qRed(out.pixel(2, 2)) < 80);
 }
 
 void TestConvertRun::stopAfterThreeOfTen_data()

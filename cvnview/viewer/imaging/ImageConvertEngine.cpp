@@ -78,7 +78,8 @@ bool ImageConvertEngine::saveAs(const QImage &image, bool icon, const QString &t
 }
 
 ImageConvertEngine::Outcome ImageConvertEngine::convert(const QString &source, const QString &target,
-                                                        const ConvertSettings &settings, QString *error)
+                                                        const ConvertSettings &settings, QString *error,
+                                                        QString *damage)
 {
     if (!isConvertibleSource(source))
         return Outcome::Skipped;
@@ -89,11 +90,11 @@ ImageConvertEngine::Outcome ImageConvertEngine::convert(const QString &source, c
             *error = QStringLiteral("not a regular file");
         return Outcome::Failed;
     }
-    return convertFile(source, target, settings, error) ? Outcome::Written : Outcome::Failed;
+    return convertFile(source, target, settings, error, damage) ? Outcome::Written : Outcome::Failed;
 }
 
 bool ImageConvertEngine::convertFile(const QString &source, const QString &target, const ConvertSettings &settings,
-                                     QString *error)
+                                     QString *error, QString *damage)
 {
     const LoadResult loaded = loadImage(source);
     if (!loaded.ok()) {
@@ -101,7 +102,11 @@ bool ImageConvertEngine::convertFile(const QString &source, const QString &targe
             *error = loaded.error.isEmpty() ? QStringLiteral("cannot read the picture") : loaded.error;
         return false;
     }
-    return saveAs(loaded.image, isIcon(source), target, settings, error);
+    if (!saveAs(loaded.image, isIcon(source), target, settings, error))
+        return false;
+    if (damage)
+        *damage = loaded.warning;
+    return true;
 }
 
 } // namespace corvina

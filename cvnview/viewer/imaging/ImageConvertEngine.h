@@ -36,13 +36,14 @@ public:
     enum class Outcome { Written, Skipped, Failed };
     // Skips a source that is not convertible; otherwise loads it, prepares
     // it and writes it to target. Failed sets error (an existing target is
-    // then left as it was).
+    // then left as it was). A source read past damage is still written;
+    // damage then says what the reader found.
     static Outcome convert(const QString &source, const QString &target, const ConvertSettings &settings,
-                           QString *error);
+                           QString *error, QString *damage = nullptr);
     // Loads source, prepares it and writes it to target; false with error
     // set on any failure (an existing target is then left as it was).
     static bool convertFile(const QString &source, const QString &target, const ConvertSettings &settings,
-                            QString *error);
+                            QString *error, QString *damage = nullptr);
     // Prepares a picture already in memory and writes it ("Save As").
     static bool saveAs(const QImage &image, bool icon, const QString &target, const ConvertSettings &settings,
                        QString *error);
