@@ -1,5 +1,7 @@
 #include "cvnview/viewer/preview/TFileViewer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -22,7 +24,125 @@ constexpr int kTabWidth = 8;
 
 }  // namespace
 
+// The lines in view as one read-only text, lines joined by "\n". Only what
+// is shown is offered: the file may be far larger than memory, and a reader
+// follows the view as the user scrolls it with the keys.
+class FileViewerAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit FileViewerAccessible(TFileViewer* viewer)
+      : QAccessibleWidget(viewer, QAccessible::EditableText) {}
+
+  static QAccessibleInterface* create(const QString& className, QObject* object) {
+    if (className == QLatin1String("corvina::TFileViewer") && object && object->isWidgetType())
+      return new FileViewerAccessible(static_cast<TFileViewer*>(object));
+    return nullptr;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.readOnly = true;
+    s.multiLine = true;
+    s.editable = false;
+    return s;
+  }
+
+  QString text(QAccessible::Text t) const override {
+    switch (t) {
+      case QAccessible::Name:
+        if (!viewer()->accessibleName().isEmpty()) return viewer()->accessibleName();
+        return viewer()->inHexMode() ? QStringLiteral("Binary view") : QStringLiteral("Text view");
+      case QAccessible::Description:
+        if (!viewer()->accessibleDescription().isEmpty()) return viewer()->accessibleDescription();
+        return viewer()->fileName();
+      case QAccessible::Value:
+        return shown();
+      default:
+        return QAccessibleWidget::text(t);
+    }
+  }
+
+  // The scroll bars are the only parts; the viewport is the text itself.
+  int childCount() const override { return int(parts().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const QList<QWidget*> p = parts();
+    return index >= 0 && index < p.size() ? QAccessible::queryAccessibleInterface(p[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child ? int(parts().indexOf(child->object())) : -1;
+  }
+
+  // QAccessibleTextInterface: no selection and no caret, the view only.
+  void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QString text(int startOffset, int endOffset) const override {
+    const QString all = shown();
+    startOffset = std::clamp(startOffset, 0, int(all.size()));
+    endOffset = std::clamp(endOffset, startOffset, int(all.size()));
+    return all.mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return int(shown().size()); }
+
+  QRect characterRect(int offset) const override {
+    const QStringList lines = viewer()->visibleLines();
+    int line = 0;
+    int column = offset;
+    while (line < lines.size() && column > lines[line].size()) {
+      column -= int(lines[line].size()) + 1;
+      ++line;
+    }
+    if (offset < 0 || line >= lines.size()) return QRect();
+    const int w = viewer()->charWidth();
+    const int h = std::max(1, viewer()->fontMetrics().height());
+    const QRect local(kMargin - viewer()->horizontalScrollBar()->value() + column * w, line * h, w, h);
+    return QRect(viewer()->viewport()->mapToGlobal(local.topLeft()), local.size());
+  }
+
+  int offsetAtPoint(const QPoint& point) const override {
+    const QPoint p = viewer()->viewport()->mapFromGlobal(point);
+    if (!viewer()->viewport()->rect().contains(p)) return -1;
+    const QStringList lines = viewer()->visibleLines();
+    const int line = p.y() / std::max(1, viewer()->fontMetrics().height());
+    if (line >= lines.size()) return -1;
+    const int column = (p.x() - kMargin + viewer()->horizontalScrollBar()->value()) / viewer()->charWidth();
+    int offset = 0;
+    for (int i = 0; i < line; ++i) offset += int(lines[i].size()) + 1;
+    return offset + std::clamp(column, 0, int(lines[line].size()));
+  }
+
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int, int* startOffset, int* endOffset) const override {
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return QString();
+  }
+
+ private:
+  TFileViewer* viewer() const { return static_cast<TFileViewer*>(widget()); }
+  QString shown() const { return viewer()->visibleLines().join(QLatin1Char('\n')); }
+  QList<QWidget*> parts() const {
+    QList<QWidget*> out;
+    for (QScrollBar* bar : {viewer()->verticalScrollBar(), viewer()->horizontalScrollBar()})
+      if (bar->isVisible()) out.append(bar);
+    return out;
+  }
+};
+
 TFileViewer::TFileViewer(QWidget* parent) : QAbstractScrollArea(parent) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(&FileViewerAccessible::create);
+    return true;
+  }();
+  Q_UNUSED(accessibleInstalled);
   setFocusPolicy(Qt::StrongFocus);
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   viewport()->setBackgroundRole(QPalette::Base);
@@ -52,6 +172,7 @@ bool TFileViewer::open(const QString& path) {
   top_ = 0;
   updateScrollBars();
   setTop(0);
+  notifyAccessible(QAccessible::VisibleDataChanged);
   return true;
 }
 
@@ -66,6 +187,7 @@ void TFileViewer::close() {
   maxWidthSeen_ = 0;
   updateScrollBars();
   viewport()->update();
+  notifyAccessible(QAccessible::VisibleDataChanged);
 }
 
 void TFileViewer::setInHexMode(bool hex) {
@@ -76,7 +198,17 @@ void TFileViewer::setInHexMode(bool hex) {
   const qint64 keep = top_;
   updateScrollBars();
   setTop(std::min(alignedStart(keep), lastPageTop()));
+  notifyAccessible(QAccessible::NameChanged);
+  notifyAccessible(QAccessible::VisibleDataChanged);
 }
+
+void TFileViewer::notifyAccessible(int event) const {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent e(const_cast<TFileViewer*>(this), QAccessible::Event(event));
+  QAccessible::updateAccessibility(&e);
+}
+
+int TFileViewer::charWidth() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0'))); }
 
 int TFileViewer::offsetDigitsFor(qint64 size) {
   int digits = 8;
@@ -309,7 +441,10 @@ void TFileViewer::setTop(qint64 offset) {
   syncing_ = false;
   if (!hex_) updateScrollBars();  // new lines may be wider
   viewport()->update();
-  if (top_ != old) emit topOffsetChanged(top_);
+  if (top_ != old) {
+    notifyAccessible(QAccessible::VisibleDataChanged);
+    emit topOffsetChanged(top_);
+  }
 }
 
 void TFileViewer::scrollToOffset(qint64 offset) { setTop(std::min(alignedStart(offset), lastPageTop())); }
@@ -393,7 +528,10 @@ void TFileViewer::scrollContentsBy(int, int dy) {
       const qint64 old = top_;
       top_ = target;
       if (!hex_) updateScrollBars();
-      if (top_ != old) emit topOffsetChanged(top_);
+      if (top_ != old) {
+        notifyAccessible(QAccessible::VisibleDataChanged);
+        emit topOffsetChanged(top_);
+      }
     }
   }
   viewport()->update();

@@ -15,6 +15,7 @@ namespace corvina {
 // the view keeps only a byte offset as its position: text lines are found
 // by scanning around that offset, so a file of many gigabytes opens and
 // jumps to its end at once. Switching modes keeps the position.
+// Screen readers see the lines in view as a read-only text.
 class TFileViewer : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -79,6 +80,10 @@ class TFileViewer : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  friend class FileViewerAccessible;
+  // Screen readers are told that what is shown changed.
+  void notifyAccessible(int event) const;
+  int charWidth() const;
   void setTop(qint64 offset);
   qint64 alignedStart(qint64 offset) const;
   bool isForcedBreak(qint64 offset) const;

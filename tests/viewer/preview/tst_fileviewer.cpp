@@ -3,6 +3,7 @@
 // files that are empty, missing or far larger than memory.
 #include "cvnview/viewer/preview/TFileViewer.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -101,6 +102,50 @@ class TestFileViewer : public QObject {
     QCOMPARE(v.visibleLines().first(), shown.first());
     press(v, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(v.topOffset(), 0);
+  }
+
+  // A screen reader finds a named read-only text holding the lines in view,
+  // follows the keys, and maps characters to places on the screen.
+  void screenReaderReadsTheLinesInView() {
+    TFileViewer v;
+    v.resize(400, 200);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QVERIFY(v.open(lines_));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&v);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::EditableText);
+    QVERIFY(a->state().readOnly);
+    QVERIFY(a->state().focusable);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Text view"));
+    QCOMPARE(a->text(QAccessible::Description), lines_);
+    QAccessibleTextInterface* t = a->textInterface();
+    QVERIFY(t);
+    const QString joined = v.visibleLines().join(QLatin1Char('\n'));
+    QCOMPARE(t->characterCount(), int(joined.size()));
+    QCOMPARE(t->text(0, t->characterCount()), joined);
+    QVERIFY(joined.startsWith(QStringLiteral("line 0\nline 1\n")));
+    int start = -1, end = -1;
+    QCOMPARE(t->textAtOffset(8, QAccessible::LineBoundary, &start, &end).trimmed(), QStringLiteral("line 1"));
+
+    press(v, Qt::Key_Down);
+    QVERIFY(t->text(0, t->characterCount()).startsWith(QStringLiteral("line 1\nline 2\n")));
+
+    // "line 2" begins at offset 7; its rectangle leads back to it.
+    const QRect r = t->characterRect(7);
+    QVERIFY(r.isValid());
+    QVERIFY(a->rect().contains(r.center()));
+    QCOMPARE(t->offsetAtPoint(r.center()), 7);
+    QVERIFY(t->characterRect(t->characterCount() + 5).isNull());
+
+    v.setInHexMode(true);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Binary view"));
+    QVERIFY2(t->text(0, 30).startsWith(QStringLiteral("00000000  6C 69 6E 65 20 30")), qPrintable(t->text(0, 30)));
+    v.setAccessibleName(QStringLiteral("File contents"));
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("File contents"));
+    // The parts a reader walks are the scroll bars, never a nameless filler.
+    for (int i = 0; i < a->childCount(); ++i)
+      QCOMPARE(a->child(i)->role(), QAccessible::ScrollBar);
   }
 
   void scrollBarStepsByLinesAndDragFindsALineStart() {
