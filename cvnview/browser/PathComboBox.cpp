@@ -2,8 +2,12 @@
 
 #include "common/Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 
@@ -14,7 +18,12 @@ TPathComboBox::TPathComboBox(QWidget *parent)
     , m_volumes(&TPathComboBox::mountedVolumes)
 {
     setObjectName(QStringLiteral("PathComboBox1"));
-    setEditable(false);
+    // Editable so a folder can be typed; the list is the folder chain, so
+    // nothing typed is added to it, and no completion from the list (it
+    // would match without regard to case, and paths are case-sensitive).
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(20);
     connect(this, &QComboBox::activated, this, &TPathComboBox::onActivated);
@@ -122,6 +131,62 @@ bool TPathComboBox::browseForFolder(QWidget *parent)
         return false;
     setPath(chosen);
     return true;
+}
+
+bool TPathComboBox::openTypedPath(const QString &text)
+{
+    QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return false;
+    if (typed == u"~" || typed.startsWith(u"~/"))
+        typed = QDir::homePath() + typed.mid(1);
+    const QString target = normalized(typed);
+    const QFileInfo info(QDir::cleanPath(target));   // a trailing '/' hides a file
+    if (!info.exists()) {
+        Dialogs::error(tr("The folder %1 does not exist.").arg(target), this);
+        return false;
+    }
+    if (!info.isDir()) {
+        Dialogs::error(tr("%1 is not a folder.").arg(QDir::cleanPath(target)), this);
+        return false;
+    }
+    setPath(target);
+    // The same folder typed again: show it as the path box writes it.
+    setEditText(m_path);
+    return true;
+}
+
+void TPathComboBox::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (isEditable() && !view()->isVisible()) {
+            openTypedPath(currentText());
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Escape:
+        if (isEditable() && currentText() != m_path) {
+            setEditText(m_path);
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TPathComboBox::focusOutEvent(QFocusEvent *event)
+{
+    QComboBox::focusOutEvent(event);
+    // A half-typed folder that was never opened does not stay as if it
+    // were the current one.
+    if (isEditable() && !view()->isVisible() && currentText() != m_path && !m_path.isEmpty())
+        setEditText(m_path);
 }
 
 void TPathComboBox::onActivated(int index)

@@ -1,7 +1,8 @@
 #pragma once
 // The current folder's combo box: '/', the mounted volumes, and the current
 // folder with its ancestors, each parent just above its child. Setting the
-// path is the one way the current folder changes.
+// path is the one way the current folder changes. A folder may also be
+// typed into it: Enter opens it, Escape puts the current path back.
 
 #include <QComboBox>
 #include <QStringList>
@@ -30,6 +31,10 @@ public:
     // when it exists; an accepted folder becomes the path. Returns whether
     // one was accepted.
     bool browseForFolder(QWidget *parent = nullptr);
+    // The typed text as a folder: an existing folder becomes the path
+    // (a leading "~" is the home folder); anything else gets an error box
+    // and the text stays for mending. Returns whether the path was set.
+    bool openTypedPath(const QString &text);
 
     // Mount points listed besides the current folder's chain; tests and
     // machines with unusual mounts may replace the lookup.
@@ -39,6 +44,10 @@ public:
 
 signals:
     void pathChanged(const QString &path);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void rebuildItems();

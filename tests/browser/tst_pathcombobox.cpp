@@ -1,6 +1,7 @@
 #include "common/Dialogs.h"
 #include "cvnview/browser/PathComboBox.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +29,9 @@ private slots:
     void normalizesPaths();
     void realVolumesSkipKernelTrees();
     void browseForFolder();
+    void typedFolder_data();
+    void typedFolder();
+    void escapeAndFocusLossPutThePathBack();
 };
 
 void TestPathComboBox::setPathEmitsOnceAndAppendsSlash()
@@ -142,6 +146,90 @@ void TestPathComboBox::browseForFolder()
     combo.setPath(dir.path() + "/gone");
     combo.browseForFolder();
     QCOMPARE(provider.fileRequests.last().directory, QString());
+}
+
+void TestPathComboBox::typedFolder_data()
+{
+    QTest::addColumn<QString>("typed");        // "@" stands for the temporary folder
+    QTest::addColumn<QString>("path");         // the path afterwards; "@" as above
+    QTest::addColumn<QString>("message");      // the error box, empty for none
+    QTest::newRow("existing folder") << "@/sub" << "@/sub/" << "";
+    QTest::newRow("with dot-dot") << "@/sub/../sub/inner/" << "@/sub/inner/" << "";
+    QTest::newRow("home") << "~" << QDir::homePath() + "/" << "";
+    QTest::newRow("missing") << "@/nothing" << "@/" << "The folder @/nothing/ does not exist.";
+    QTest::newRow("case differs") << "@/SUB" << "@/" << "The folder @/SUB/ does not exist.";
+    QTest::newRow("a file") << "@/file.txt" << "@/" << "@/file.txt is not a folder.";
+}
+
+void TestPathComboBox::typedFolder()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("sub/inner");
+    QFile file(dir.filePath("file.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString root = dir.path();
+    typed.replace('@', root);
+    path.replace('@', root);
+    message.replace('@', root);
+
+    ScriptedDialogProvider provider;
+    ScopedDialogProvider scope(&provider);
+    QWidget window;
+    auto *combo = new TPathComboBox(&window);
+    combo->setVolumeSource([] { return QStringList(); });
+    combo->setPath(root);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    combo->setFocus();
+    QSignalSpy spy(combo, &TPathComboBox::pathChanged);
+
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo, typed);
+    QCOMPARE(combo->currentText(), typed);
+    QTest::keyClick(combo, Qt::Key_Return);
+
+    QCOMPARE(combo->path(), path);
+    QCOMPARE(spy.count(), message.isEmpty() ? 1 : 0);
+    if (message.isEmpty()) {
+        QVERIFY(provider.messages.isEmpty());
+        QCOMPARE(combo->currentText(), path);
+        // Typed folders are not added to the chain of folders.
+        QCOMPARE(items(*combo).last(), path);
+    } else {
+        QCOMPARE(provider.messages.size(), 1);
+        QCOMPARE(provider.messages[0].kind, MsgKind::Error);
+        QCOMPARE(provider.messages[0].text, message);
+        // The text stays for mending.
+        QCOMPARE(combo->currentText(), typed);
+    }
+}
+
+void TestPathComboBox::escapeAndFocusLossPutThePathBack()
+{
+    QTemporaryDir dir;
+    QWidget window;
+    auto *combo = new TPathComboBox(&window);
+    auto *other = new QLineEdit(&window);
+    other->move(0, 60);
+    combo->setVolumeSource([] { return QStringList(); });
+    combo->setPath(dir.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    combo->setFocus();
+    QTest::keyClicks(combo, "xyz");
+    QCOMPARE(combo->currentText(), dir.path() + "/xyz");
+    QTest::keyClick(combo, Qt::Key_Escape);
+    QCOMPARE(combo->currentText(), dir.path() + "/");
+
+    QTest::keyClicks(combo, "abc");
+    other->setFocus();
+    QTRY_COMPARE(combo->currentText(), dir.path() + "/");
+    QCOMPARE(combo->path(), dir.path() + "/");
 }
 
 QTEST_MAIN(TestPathComboBox)
