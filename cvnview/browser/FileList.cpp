@@ -16,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -24,12 +26,82 @@
 
 namespace corvina {
 
+// The views lay out every item at the size of the first one (uniform sizes
+// keep 100,000 entries fast); that size must come from the names shown,
+// not from whichever name happens to be first.
+class TFileList::ItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize cell;   // invalid: the style's own size
+    bool breakAnywhere = false;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return cell.isValid() ? cell : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The style wraps at spaces only; a name such as
+        // "IMG_20190704_183012.jpg" may break anywhere, as in file managers.
+        if (breakAnywhere && option->text.size() > 1) {
+            QString text;
+            text.reserve(option->text.size() * 2);
+            for (qsizetype i = 0; i < option->text.size(); ++i) {
+                if (i > 0 && !option->text[i].isSpace() && !option->text[i - 1].isSpace()
+                    && !option->text[i].isLowSurrogate() && !option->text[i].isMark())
+                    text += QChar(0x200B);   // zero-width space: a break opportunity
+                text += option->text[i];
+            }
+            option->text = text;
+        }
+    }
+};
+
+namespace {
+
+// Names measured to size the cells of the small icon and list views.
+constexpr int kMeasuredNames = 48;
+constexpr int kMinNameColumns = 12;
+constexpr int kMaxNameColumns = 48;
+// Large icons: a name wraps over two lines of this many average characters.
+constexpr int kLargeIconColumns = 16;
+
+SortOrder sortOrderOfColumn(int column, bool *ok)
+{
+    *ok = true;
+    switch (column) {
+    case FolderModel::NameColumn: return SortOrder::Name;
+    case FolderModel::SizeColumn: return SortOrder::Size;
+    case FolderModel::TypeColumn: return SortOrder::Type;
+    case FolderModel::ModifiedColumn: return SortOrder::Date;
+    default: break;
+    }
+    *ok = false;
+    return SortOrder::Name;
+}
+
+int columnOfSortOrder(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::Name: return FolderModel::NameColumn;
+    case SortOrder::Size: return FolderModel::SizeColumn;
+    case SortOrder::Type: return FolderModel::TypeColumn;
+    case SortOrder::Date: return FolderModel::ModifiedColumn;
+    }
+    return FolderModel::NameColumn;
+}
+
+} // namespace
+
 TFileList::TFileList(QWidget *parent)
     : QWidget(parent)
     , m_model(new FolderModel(this))
     , m_stack(new QStackedWidget(this))
     , m_listView(new QListView(m_stack))
     , m_treeView(new QTreeView(m_stack))
+    , m_itemDelegate(new ItemDelegate(this))
 {
     setObjectName(QStringLiteral("FileList1"));
     auto *layout = new QVBoxLayout(this);
@@ -63,13 +135,17 @@ TFileList::TFileList(QWidget *parent)
     m_treeView->setAllColumnsShowFocus(true);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_treeView->header()->setStretchLastSection(false);
-    m_treeView->header()->setSectionsClickable(false);
+    // A click on a column header sorts by that column, as the sort menu does.
+    m_treeView->header()->setSectionsClickable(true);
+    m_treeView->header()->setSortIndicatorShown(true);
+    connect(m_treeView->header(), &QHeaderView::sectionClicked, this, &TFileList::onHeaderClicked);
     setDetailColumnWidths();
 
     m_listView->setUniformItemSizes(true);
     m_listView->setMovement(QListView::Static);
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setTextElideMode(Qt::ElideMiddle);
+    m_listView->setItemDelegate(m_itemDelegate);
 
     connect(m_selection, &QItemSelectionModel::currentChanged, this, &TFileList::focusChanged);
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
@@ -112,6 +188,8 @@ void TFileList::readFolder(const QString &folder)
         m_directory.clear();
         m_model->clear();
     }
+    if (m_viewStyle == ViewStyle::SmallIcons || m_viewStyle == ViewStyle::List)
+        updateItemSize();
     emit directoryChanged(m_directory);
     emit selectionChanged();
     emit focusChanged();
@@ -220,30 +298,26 @@ void TFileList::applyViewStyle()
     if (m_viewStyle == ViewStyle::Details) {
         attachModel(m_treeView);
         m_stack->setCurrentWidget(m_treeView);
+        showSortIndicator();
         return;
     }
-    const QFontMetrics fm(font());
-    const int line = std::max(fm.height(), 16) + 4;
     switch (m_viewStyle) {
     case ViewStyle::LargeIcons:
         m_listView->setViewMode(QListView::IconMode);
         m_listView->setFlow(QListView::LeftToRight);
         m_listView->setIconSize(QSize(32, 32));
-        m_listView->setGridSize(QSize(fm.averageCharWidth() * 14, 32 + 2 * fm.height() + 8));
         m_listView->setWordWrap(true);
         break;
     case ViewStyle::SmallIcons:
         m_listView->setViewMode(QListView::ListMode);
         m_listView->setFlow(QListView::LeftToRight);
         m_listView->setIconSize(QSize(16, 16));
-        m_listView->setGridSize(QSize(fm.averageCharWidth() * 24, line));
         m_listView->setWordWrap(false);
         break;
     case ViewStyle::List:
         m_listView->setViewMode(QListView::ListMode);
         m_listView->setFlow(QListView::TopToBottom);
         m_listView->setIconSize(QSize(16, 16));
-        m_listView->setGridSize(QSize(fm.averageCharWidth() * 30, line));
         m_listView->setWordWrap(false);
         break;
     case ViewStyle::Details:
@@ -252,8 +326,55 @@ void TFileList::applyViewStyle()
     m_listView->setWrapping(true);
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setMovement(QListView::Static);
+    updateItemSize();
     attachModel(m_listView);
     m_stack->setCurrentWidget(m_listView);
+}
+
+int TFileList::widestNameWidth(const QFontMetrics &fm) const
+{
+    // Measuring every name of a huge folder would be slow; the names with
+    // the most characters are the widest but for a few pixels.
+    const int n = count();
+    if (n == 0)
+        return 0;
+    std::vector<int> rows(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        rows[size_t(i)] = i;
+    const int measured = std::min(n, kMeasuredNames);
+    auto longer = [this](int a, int b) { return m_model->entry(a).name.size() > m_model->entry(b).name.size(); };
+    std::nth_element(rows.begin(), rows.begin() + (measured - 1), rows.end(), longer);
+    int widest = 0;
+    for (int i = 0; i < measured; ++i)
+        widest = std::max(widest, fm.horizontalAdvance(m_model->entry(rows[size_t(i)]).name));
+    return widest;
+}
+
+void TFileList::updateItemSize()
+{
+    const QFontMetrics fm(m_listView->font());
+    const int margin = m_listView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_listView) + 1;
+    QSize cell;
+    QSize grid;
+    if (m_viewStyle == ViewStyle::LargeIcons) {
+        // File managers' icon view: a fixed cell, long names over two lines.
+        const int width = fm.averageCharWidth() * kLargeIconColumns + 4 * margin;
+        const int height = 32 + 2 * fm.lineSpacing() + 4 * margin + 4;
+        cell = QSize(width, height);
+        grid = cell + QSize(8, 6);
+    } else {
+        const int text = std::clamp(widestNameWidth(fm), fm.averageCharWidth() * kMinNameColumns,
+                                    fm.averageCharWidth() * kMaxNameColumns);
+        const int height = std::max(fm.height(), 16) + 4;
+        cell = QSize(16 + 4 * margin + text + 4, height);
+        grid = cell + QSize(8, 0);
+    }
+    m_itemDelegate->cell = cell;
+    m_itemDelegate->breakAnywhere = m_viewStyle == ViewStyle::LargeIcons;
+    if (m_listView->gridSize() != grid)
+        m_listView->setGridSize(grid);
+    else
+        m_listView->doItemsLayout();
 }
 
 QAbstractItemView *TFileList::currentView() const
@@ -262,11 +383,30 @@ QAbstractItemView *TFileList::currentView() const
                                              : static_cast<QAbstractItemView *>(m_listView);
 }
 
+void TFileList::onHeaderClicked(int column)
+{
+    bool ok = false;
+    const SortOrder order = sortOrderOfColumn(column, &ok);
+    if (ok && order != m_sortOrder)
+        setSortOrder(order);
+    // One direction only, and a column without an order keeps the old mark.
+    showSortIndicator();
+}
+
+void TFileList::showSortIndicator()
+{
+    m_treeView->header()->setSortIndicator(columnOfSortOrder(m_sortOrder), Qt::AscendingOrder);
+}
+
 void TFileList::setSortOrder(SortOrder order)
 {
+    const bool changed = order != m_sortOrder;
     m_sortOrder = order;
+    showSortIndicator();
     if (count() == 0) {
         m_model->sortEntries(order);
+        if (changed)
+            emit sortOrderChanged(order);
         return;
     }
     const std::vector<char> oldFlags = selectedFlags();
@@ -291,6 +431,8 @@ void TFileList::setSortOrder(SortOrder order)
         m_selection->setCurrentIndex(m_model->index(newFocus, 0), QItemSelectionModel::NoUpdate);
     applyRanges(rangesFromFlags(flags));
     emit selectionChanged();
+    if (changed)
+        emit sortOrderChanged(order);
 }
 
 // ---- entries ----------------------------------------------------------------

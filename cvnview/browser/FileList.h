@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QFontMetrics;
 class QItemSelectionModel;
 class QListView;
 class QMimeData;
@@ -112,6 +113,9 @@ signals:
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void contextMenuRequested(QPoint globalPos, bool hasSelection);
     void directoryChanged(const QString &directory);
+    // The sort order changed, by setSortOrder or by a click on a column
+    // header of the details view.
+    void sortOrderChanged(SortOrder order);
     // Insert (ctrl false) or Ctrl+Insert with at least one item selected.
     // After a Ctrl+Insert the focused item is selected as well.
     void insertPressed(bool ctrl);
@@ -129,6 +133,11 @@ private:
     void applyViewStyle();
     void attachModel(QAbstractItemView *view);
     void setDetailColumnWidths();
+    // Icon and list views: every item gets the cell that the names need.
+    void updateItemSize();
+    int widestNameWidth(const QFontMetrics &fm) const;
+    void onHeaderClicked(int column);
+    void showSortIndicator();
     void startDrag();
     bool handleKeyPress(QKeyEvent *event);
     void onItemClicked();
@@ -140,6 +149,8 @@ private:
     QStackedWidget *m_stack;
     QListView *m_listView;
     QTreeView *m_treeView;
+    class ItemDelegate;
+    ItemDelegate *m_itemDelegate;
     TPathComboBox *m_combo = nullptr;
 
     QString m_directory;

@@ -1,7 +1,15 @@
 #include "cvnview/browser/FileList.h"
+#include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/PathComboBox.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QListView>
+#include <QProxyStyle>
+#include <QTextLayout>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +48,20 @@ int rowOf(const TFileList &list, const QString &name)
     return int(names(list).indexOf(name));
 }
 
+// Keeps the options of the items the view paints.
+class ItemRecorder : public QProxyStyle {
+public:
+    mutable QList<QStyleOptionViewItem> items;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+                items << *item;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 } // namespace
 
 class TestFileList : public QObject {
@@ -65,6 +87,9 @@ private slots:
     void doubleClickEntersFolder();
     void dragCarriesUriList();
     void viewStyleKeepsFocus();
+    void iconViewsShowTypicalNamesWhole_data();
+    void iconViewsShowTypicalNamesWhole();
+    void headerClickSortsAndTellsTheOwner();
 
 private:
     QString folder() const { return m_dir->path() + u'/'; }
@@ -478,6 +503,120 @@ void TestFileList::viewStyleKeepsFocus()
         QCOMPARE(list.currentView()->currentIndex().row(), 2);
     }
     QCOMPARE(dirs.count(), 0);   // no re-read
+}
+
+void TestFileList::iconViewsShowTypicalNamesWhole_data()
+{
+    QTest::addColumn<ViewStyle>("style");
+    QTest::addColumn<QStringList>("typical");
+    const QStringList common{"birthday-party.png", "holiday photos 2019.jpg", "IMG_20190704_183012.jpg"};
+    // Two lines of a large icon's cell hold names of about 30 characters;
+    // a single-line cell holds the folder's longest name.
+    const QStringList longer = common + QStringList{"Screenshot from 2023-04-01 12-30-45.png"};
+    QTest::newRow("large icons") << ViewStyle::LargeIcons << common;
+    QTest::newRow("small icons") << ViewStyle::SmallIcons << longer;
+    QTest::newRow("list") << ViewStyle::List << longer;
+}
+
+void TestFileList::iconViewsShowTypicalNamesWhole()
+{
+    // Short names come first, so the first item is no guide to the others.
+    QFETCH(ViewStyle, style);
+    QFETCH(QStringList, typical);
+    for (const QString &name : typical)
+        writeFile(folder() + name, 1);
+    TFileList list;
+    list.resize(700, 400);
+    list.setDirectory(folder());
+    list.setViewStyle(style);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *view = qobject_cast<QListView *>(list.currentView());
+    QVERIFY(view);
+    // What the view hands the style when it paints its items.
+    auto *recorder = new ItemRecorder;
+    view->setStyle(recorder);
+    view->viewport()->grab();
+    const int margin = recorder->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const bool wrap = style == ViewStyle::LargeIcons;
+    QStringList seen;
+    for (const QStyleOptionViewItem &opt : recorder->items) {
+        const QString name = QString(opt.text).remove(QChar(0x200B));
+        if (!typical.contains(name))
+            continue;
+        seen << name;
+        const QRect text = recorder->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        QVERIFY2(opt.rect.contains(text), qPrintable(name));
+        // Lay the text out as the style draws it, in the room it gets.
+        QTextLayout layout(opt.text, opt.font);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0, widest = 0;
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(text.width() - 2 * margin);
+            height += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+            ++lines;
+        }
+        layout.endLayout();
+        const QString why = QString("%1: %2 lines, %3 x %4 in %5 x %6")
+                                .arg(name).arg(lines).arg(widest).arg(height).arg(text.width() - 2 * margin)
+                                .arg(text.height());
+        // Whole: two lines at most in the large icon view, one elsewhere.
+        QVERIFY2(lines <= (wrap ? 2 : 1), qPrintable(why));
+        QVERIFY2(widest <= text.width() - 2 * margin, qPrintable(why));
+        QVERIFY2(height <= text.height() + 1, qPrintable(why));
+    }
+    seen.removeDuplicates();
+    QCOMPARE(seen.size(), typical.size());
+    view->setStyle(nullptr);
+    delete recorder;
+}
+
+void TestFileList::headerClickSortsAndTellsTheOwner()
+{
+    TFileList list;
+    list.resize(700, 300);
+    list.setDirectory(folder());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto *tree = qobject_cast<QTreeView *>(list.currentView());
+    QVERIFY(tree);
+    QHeaderView *header = tree->header();
+    QSignalSpy changed(&list, &TFileList::sortOrderChanged);
+    auto clickColumn = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+
+    clickColumn(FolderModel::SizeColumn);
+    QCOMPARE(list.sortOrder(), SortOrder::Size);
+    QCOMPARE(names(list).mid(2), (QStringList{"c.jpg", "b.txt", "A.BMP"}));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.last().at(0).value<SortOrder>(), SortOrder::Size);
+    QCOMPARE(header->sortIndicatorSection(), int(FolderModel::SizeColumn));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // Again: one direction only, nothing new to tell.
+    clickColumn(FolderModel::SizeColumn);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // No order sorts by the permissions; the mark stays where the order is.
+    clickColumn(FolderModel::AttributesColumn);
+    QCOMPARE(list.sortOrder(), SortOrder::Size);
+    QCOMPARE(header->sortIndicatorSection(), int(FolderModel::SizeColumn));
+    QCOMPARE(changed.count(), 1);
+
+    clickColumn(FolderModel::ModifiedColumn);
+    QCOMPARE(list.sortOrder(), SortOrder::Date);
+    QCOMPARE(names(list).mid(2), (QStringList{"b.txt", "c.jpg", "A.BMP"}));
+    // The sort menu's change shows in the header too.
+    list.setSortOrder(SortOrder::Name);
+    QCOMPARE(header->sortIndicatorSection(), int(FolderModel::NameColumn));
+    QCOMPARE(changed.count(), 3);
 }
 
 QTEST_MAIN(TestFileList)
