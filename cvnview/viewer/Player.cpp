@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Application.h"
+#include "common/Icons.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
 #include "cvnview/viewer/player/PlayerHost.h"
@@ -120,21 +121,24 @@ void TPlayer::buildControls()
     row->setSpacing(0);
     struct ButtonDef {
         const char *name;
+        const char *themeIcon;
         QStyle::StandardPixmap icon;
         PlayerSession::Button button;
     };
     static const ButtonDef buttons[] = {
-        {"Play", QStyle::SP_MediaPlay, PlayerSession::BtnPlay},
-        {"Pause", QStyle::SP_MediaPause, PlayerSession::BtnPause},
-        {"Next", QStyle::SP_MediaSkipForward, PlayerSession::BtnNext},
-        {"Prev", QStyle::SP_MediaSkipBackward, PlayerSession::BtnPrev},
-        {"Step", QStyle::SP_MediaSeekForward, PlayerSession::BtnStep},
-        {"Back", QStyle::SP_MediaSeekBackward, PlayerSession::BtnBack},
+        {"Play", "media-playback-start", QStyle::SP_MediaPlay, PlayerSession::BtnPlay},
+        {"Pause", "media-playback-pause", QStyle::SP_MediaPause, PlayerSession::BtnPause},
+        {"Next", "media-skip-forward", QStyle::SP_MediaSkipForward, PlayerSession::BtnNext},
+        {"Prev", "media-skip-backward", QStyle::SP_MediaSkipBackward, PlayerSession::BtnPrev},
+        {"Step", "media-seek-forward", QStyle::SP_MediaSeekForward, PlayerSession::BtnStep},
+        {"Back", "media-seek-backward", QStyle::SP_MediaSeekBackward, PlayerSession::BtnBack},
     };
     for (const ButtonDef &def : buttons) {
         auto *b = new QToolButton(control);
         b->setObjectName(QLatin1String(def.name));
-        b->setIcon(style()->standardIcon(def.icon));
+        // The theme's pale full-colour art would make working buttons
+        // look disabled.
+        b->setIcon(actionIcon(QLatin1String(def.themeIcon), def.icon, palette()));
         b->setFixedSize(30, 30);
         const PlayerSession::Button which = def.button;
         connect(b, &QToolButton::clicked, this, [this, which] { MediaPlayer1Click(which); });
@@ -144,19 +148,20 @@ void TPlayer::buildControls()
     struct SpeedDef {
         const char *name;
         const char *hint;
+        const char *themeIcon;
         QStyle::StandardPixmap icon;
         int x;
     };
     static const SpeedDef speed[] = {
-        {"SpeedButton1", QT_TR_NOOP("Load previous file"), QStyle::SP_ArrowLeft, 196},
-        {"SpeedButton2", QT_TR_NOOP("Load next file"), QStyle::SP_ArrowRight, 228},
-        {"SpeedButton3", QT_TR_NOOP("Options"), QStyle::SP_FileDialogDetailedView, 262},
+        {"SpeedButton1", QT_TR_NOOP("Load previous file"), "go-previous", QStyle::SP_ArrowLeft, 196},
+        {"SpeedButton2", QT_TR_NOOP("Load next file"), "go-next", QStyle::SP_ArrowRight, 228},
+        {"SpeedButton3", QT_TR_NOOP("Options"), "preferences-system", QStyle::SP_FileDialogDetailedView, 262},
     };
     for (const SpeedDef &def : speed) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(def.name));
         b->setToolTip(tr(def.hint));
-        b->setIcon(style()->standardIcon(def.icon));
+        b->setIcon(actionIcon(QLatin1String(def.themeIcon), def.icon, palette()));
         b->setAutoRaise(true);
         b->setGeometry(def.x, 36, 30, 30);
     }

@@ -92,6 +92,7 @@ private slots:
     void openFailure();
     void videoErrorCodeIsSilent();
     void videoDrawnIntoPreview();
+    void videoFollowsThePreviewSize();
     void failureWhilePlaying_data();
     void failureWhilePlaying();
     void timerAtEnd_data();
@@ -116,6 +117,7 @@ private slots:
     void modalDialogNotCovered();
     void positionRestored();
     void missingPositionReported();
+    void buttonIconsReadAsEnabled();
 };
 
 void TestPlayer::openSound_data()
@@ -250,6 +252,36 @@ void TestPlayer::videoDrawnIntoPreview()
     rig.player->HidePlayerWindow();
     QVERIFY(rig.media->displayCount > before);
     QCOMPARE(rig.pane("StatPanel2"), QStringLiteral("00:00:00 / 00:01:01 (hh:mm:ss)"));
+}
+
+void TestPlayer::videoFollowsThePreviewSize()
+{
+    Rig rig;
+    rig.host.surface.resize(400, 300);
+    rig.video();
+    // What the main window does when a video opens.
+    rig.player->setImageRect(rig.host.surface.rect());
+    // "Full Panel": the file pane goes, the preview widens, the main
+    // window keeps its size.
+    rig.action("FullPanel1")->trigger();
+    QCOMPARE(rig.host.fullPanel, QList<bool>({true}));
+    rig.host.surface.resize(700, 300);
+    QCOMPARE(rig.media->displayRect, QRect(0, 0, 700, 300));
+    QCOMPARE(rig.player->ImageRect(), QRect(0, 0, 700, 300));
+    // A toolbar above the preview makes it shorter.
+    rig.host.surface.resize(700, 260);
+    QCOMPARE(rig.media->displayRect, QRect(0, 0, 700, 260));
+
+    // A rectangle of its own is kept.
+    rig.player->setImageRect(QRect(10, 10, 100, 80));
+    rig.host.surface.resize(500, 260);
+    QCOMPARE(rig.media->displayRect, QRect(10, 10, 100, 80));
+    // With no file the preview is left alone.
+    rig.player->setImageRect(rig.host.surface.rect());
+    rig.player->ClosePlayer();
+    const int count = rig.media->displayCount;
+    rig.host.surface.resize(300, 200);
+    QCOMPARE(rig.media->displayCount, count);
 }
 
 void TestPlayer::failureWhilePlaying_data()
@@ -631,6 +663,51 @@ void TestPlayer::missingPositionReported()
     QCOMPARE(rig.dialogs.messages.size(), 1);
     QCOMPARE(rig.dialogs.messages[0].text, QStringLiteral("Failed to get data for 'PlayerLeft'"));
     QCOMPARE(player.objectName(), QStringLiteral("Player"));
+}
+
+namespace {
+
+// How far an icon's drawn pixels stand out from the button face, 0..255,
+// weighted by coverage.
+double contrast(const QIcon &icon, QIcon::Mode mode, const QColor &face)
+{
+    const QImage image = icon.pixmap(QSize(24, 24), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            sum += c.alphaF() * std::abs(qGray(c.rgb()) - qGray(face.rgb()));
+            weight += c.alphaF();
+        }
+    return weight > 0 ? sum / weight : 0;
+}
+
+} // namespace
+
+void TestPlayer::buttonIconsReadAsEnabled()
+{
+    // The icon theme the program chooses when the desktop names none; the
+    // offscreen platform knows no theme folders of its own.
+    const QString oldTheme = QIcon::themeName();
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(oldPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::fromTheme(QStringLiteral("media-playback-start-symbolic")).isNull())
+        QSKIP("the Adwaita icon theme is not installed");
+    Rig rig;
+    const QColor face = rig.player->palette().color(QPalette::Button);
+    for (const char *name : {"Play", "Pause", "Next", "Prev", "Step", "Back", "SpeedButton1", "SpeedButton2",
+                             "SpeedButton3"}) {
+        auto *button = rig.player->findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY(button);
+        const double enabled = contrast(button->icon(), QIcon::Normal, face);
+        const double disabled = contrast(button->icon(), QIcon::Disabled, face);
+        // Dark on the face while enabled; clearly paler only when disabled.
+        QVERIFY2(enabled > 120, qPrintable(QString("%1: %2").arg(name).arg(enabled)));
+        QVERIFY2(disabled < enabled - 40, qPrintable(QString("%1: %2 vs %3").arg(name).arg(disabled).arg(enabled)));
+    }
+    QIcon::setThemeName(oldTheme);
+    QIcon::setThemeSearchPaths(oldPaths);
 }
 
 QTEST_MAIN(TestPlayer)
