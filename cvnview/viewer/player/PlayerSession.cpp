@@ -7,6 +7,7 @@
 #include "cvnview/viewer/player/PlayerOptions.h"
 #include "cvnview/viewer/player/PlayerTime.h"
 
+#include <QResizeEvent>
 #include <QWidget>
 
 namespace corvina {
@@ -128,11 +129,31 @@ void PlayerSession::setImageRect(const QRect &rect)
         applyDisplay();
 }
 
+bool PlayerSession::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_surface && event->type() == QEvent::Resize && hasFile() && isVideo()) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        // The main window sets the rectangle on its own resizes only; the
+        // preview also changes size when the panes around it change.
+        if (m_imageRect == QRect(QPoint(), resize->oldSize()))
+            m_imageRect = QRect(QPoint(), resize->size());
+        applyDisplay();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void PlayerSession::applyDisplay()
 {
     if (!hasFile() || !isVideo())
         return;
     QWidget *surface = m_host->VideoSurface();
+    if (surface != m_surface) {
+        if (m_surface)
+            m_surface->removeEventFilter(this);
+        m_surface = surface;
+        if (surface)
+            surface->installEventFilter(this);
+    }
     QRect rect = m_imageRect;
     if (rect.isEmpty() && surface)
         rect = surface->rect();

@@ -5,8 +5,11 @@
 // TPlayer shows it; tests drive it with a media double.
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
+
+class QWidget;
 
 namespace corvina {
 
@@ -45,7 +48,9 @@ public:
     void mediaCommand(int n);
 
     // The video display rectangle in the surface's coordinates; an empty
-    // rectangle means the whole surface.
+    // rectangle means the whole surface. A rectangle that covers the whole
+    // surface follows the surface when it is resized (the file pane hidden
+    // by "Full Panel", a toolbar shown above the preview).
     void setImageRect(const QRect &rect);
     QRect imageRect() const { return m_imageRect; }
     // Display window and rectangle set again (video only).
@@ -66,6 +71,9 @@ public:
 
     QTimer *timer() { return &m_timer; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // UpdatePlayerStatus is due.
     void statusChanged();
@@ -84,6 +92,7 @@ private:
     PlayerOptions *m_options = nullptr;
     QTimer m_timer;
     QRect m_imageRect;
+    QPointer<QWidget> m_surface;   // watched for resizes
     int m_kind = 0;
     bool m_playerInUse = false;
     bool m_mediaOpened = false;

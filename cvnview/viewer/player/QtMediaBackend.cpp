@@ -214,7 +214,9 @@ void QtMediaBackend::setDisplay(QWidget *window, const QRect &rect)
         return;
     if (window && m_videoWidget->parentWidget() != window)
         m_videoWidget->setParent(window);
-    m_videoWidget->setGeometry(rect);
+    // The picture is a window of its own, which its parent widgets do not
+    // clip: beyond the preview it would cover the status bar.
+    m_videoWidget->setGeometry(window ? rect.intersected(window->rect()) : rect);
     if (window) {
         m_videoWidget->show();
         m_videoWidget->raise();

@@ -289,6 +289,12 @@ void TestPlayerMedia::videoIntoHostPreview()
     // The main window resizes the preview.
     player->setImageRect(QRect(0, 0, 500, 400));
     QCOMPARE(media->videoWidget()->geometry(), QRect(0, 0, 500, 400));
+    // The preview shrinks without the main window resizing (a toolbar
+    // appears above it): the picture follows and never reaches past it.
+    host.surface.resize(500, 360);
+    QCOMPARE(media->videoWidget()->geometry(), QRect(0, 0, 500, 360));
+    player->setImageRect(QRect(0, 0, 900, 700));
+    QCOMPARE(media->videoWidget()->geometry(), QRect(0, 0, 500, 360));
     QTRY_VERIFY_WITH_TIMEOUT(media->position() > 0, 5000);
     player->UpdatePlayerStatus();
     QCOMPARE(player->findChild<QLabel *>(QStringLiteral("StatPanel1"))->text(), QStringLiteral("Playing"));
