@@ -125,6 +125,8 @@ bool PlayerSession::close()
 void PlayerSession::setImageRect(const QRect &rect)
 {
     m_imageRect = rect;
+    const QWidget *surface = m_host ? m_host->VideoSurface() : nullptr;
+    m_wholeSurface = rect.isEmpty() || (surface && rect == surface->rect());
     if (hasFile() && isVideo())
         applyDisplay();
 }
@@ -132,11 +134,11 @@ void PlayerSession::setImageRect(const QRect &rect)
 bool PlayerSession::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_surface && event->type() == QEvent::Resize && hasFile() && isVideo()) {
-        const auto *resize = static_cast<QResizeEvent *>(event);
         // The main window sets the rectangle on its own resizes only; the
-        // preview also changes size when the panes around it change.
-        if (m_imageRect == QRect(QPoint(), resize->oldSize()))
-            m_imageRect = QRect(QPoint(), resize->size());
+        // preview also changes size when the panes around it change, and
+        // gets its first real size only after the main window's own resize.
+        if (m_wholeSurface)
+            m_imageRect = QRect(QPoint(), static_cast<QResizeEvent *>(event)->size());
         applyDisplay();
     }
     return QObject::eventFilter(watched, event);

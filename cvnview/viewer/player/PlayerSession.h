@@ -93,6 +93,7 @@ private:
     QTimer m_timer;
     QRect m_imageRect;
     QPointer<QWidget> m_surface;   // watched for resizes
+    bool m_wholeSurface = true;    // m_imageRect follows the surface's size
     int m_kind = 0;
     bool m_playerInUse = false;
     bool m_mediaOpened = false;

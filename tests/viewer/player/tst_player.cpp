@@ -271,6 +271,13 @@ void TestPlayer::videoFollowsThePreviewSize()
     // A toolbar above the preview makes it shorter.
     rig.host.surface.resize(700, 260);
     QCOMPARE(rig.media->displayRect, QRect(0, 0, 700, 260));
+    // A file named on the command line opens before the window shows: the
+    // preview's size is not yet its real one, which comes with the show.
+    rig.host.surface.hide();
+    rig.player->setImageRect(rig.host.surface.rect());
+    rig.host.surface.resize(640, 360);
+    rig.host.surface.show();
+    QCOMPARE(rig.media->displayRect, QRect(0, 0, 640, 360));
 
     // A rectangle of its own is kept.
     rig.player->setImageRect(QRect(10, 10, 100, 80));
