@@ -27,6 +27,9 @@ public:
     // Replaces any open file; returns once the file is ready or refused.
     virtual OpenResult open(const QString &path, bool video) = 0;
     virtual void close() = 0;
+    // Why the last open or playback failed, for the user ("No decoder is
+    // installed for ..."); empty when the device does not say.
+    virtual QString errorString() const { return QString(); }
     // Empty while no file is open.
     virtual QString fileName() const = 0;
 

@@ -45,12 +45,15 @@ void PlayerSession::setPlayerInUse(bool on)
     emit playerInUseChanged(on);
 }
 
-void PlayerSession::reportOpenError()
+void PlayerSession::reportOpenError(const QString &reason)
 {
-    if (m_options->BeepOnError())
+    if (m_options->BeepOnError()) {
         m_host->Beep();
-    else
-        Dialogs::error(tr("Cannot open this file!"));
+        return;
+    }
+    // The reason (a codec that is not installed, say) follows on its own line.
+    const QString why = reason.isEmpty() ? m_backend->errorString() : reason;
+    Dialogs::error(why.isEmpty() ? tr("Cannot open this file!") : tr("Cannot open this file!") + QStringLiteral("\n\n") + why);
 }
 
 bool PlayerSession::open(const QString &path, int kind)
@@ -98,14 +101,14 @@ bool PlayerSession::open(const QString &path, int kind)
     return true;
 }
 
-void PlayerSession::onBackendFailed()
+void PlayerSession::onBackendFailed(const QString &message)
 {
     // A file that opened but cannot be played (a codec missing at play
     // time, the file gone): reported like a failed open, then "Close File"
     // empties the preview, which closes the player.
     disconnect(m_backend, &MediaBackend::failed, this, nullptr);
     m_timer.stop();
-    reportOpenError();
+    reportOpenError(message);
     m_mediaOpened = false;
     emit closeFileRequested();
 }

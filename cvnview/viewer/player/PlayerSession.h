@@ -83,9 +83,9 @@ signals:
 
 private:
     bool currentIsMedia() const;
-    void reportOpenError();
+    void reportOpenError(const QString &reason = QString());
     void setPlayerInUse(bool on);
-    void onBackendFailed();
+    void onBackendFailed(const QString &message);
 
     MediaBackend *m_backend = nullptr;
     PlayerHost *m_host = nullptr;

@@ -3,12 +3,84 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaMetaData>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoWidget>
 #include <algorithm>
 
 namespace corvina {
+
+namespace {
+
+// Qt's GStreamer back end reports a stream it has no decoder for only as a
+// logged warning ("No decoder available for type '...'") and then opens
+// the file without that stream. The warning is caught while a file opens,
+// so the user learns which format is missing.
+QMutex g_decoderMutex;
+int g_listeners = 0;
+QString g_missingDecoder;
+QtMessageHandler g_previousHandler = nullptr;
+
+void catchMissingDecoder(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && context.category && qstrcmp(context.category, "qt.multimedia.player") == 0) {
+        static const QRegularExpression missing(QStringLiteral("No decoder available for type '([^']*)'"));
+        const QRegularExpressionMatch m = missing.match(message);
+        if (m.hasMatch()) {
+            QMutexLocker lock(&g_decoderMutex);
+            if (g_listeners > 0 && g_missingDecoder.isEmpty())
+                g_missingDecoder = m.captured(1);
+        }
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+// "video/x-avi-unknown, fourcc=(int)962089306" -> "ZQX9"; else the media type.
+QString formatName(const QString &caps)
+{
+    static const QRegularExpression fourcc(QStringLiteral("fourcc=\\(int\\)(-?\\d+)"));
+    const QRegularExpressionMatch m = fourcc.match(caps);
+    if (m.hasMatch()) {
+        const quint32 code = quint32(m.captured(1).toLongLong());
+        QString name;
+        for (int i = 0; i < 4; ++i) {
+            const char c = char((code >> (8 * i)) & 0xff);
+            name += (c >= 0x20 && c < 0x7f) ? QLatin1Char(c) : QLatin1Char('?');
+        }
+        return name.trimmed();
+    }
+    return caps.section(QLatin1Char(','), 0, 0).trimmed();
+}
+
+class DecoderWatch {
+public:
+    DecoderWatch()
+    {
+        static const bool installed = [] {
+            g_previousHandler = qInstallMessageHandler(catchMissingDecoder);
+            return true;
+        }();
+        Q_UNUSED(installed);
+        QMutexLocker lock(&g_decoderMutex);
+        if (g_listeners++ == 0)
+            g_missingDecoder.clear();
+    }
+    ~DecoderWatch()
+    {
+        QMutexLocker lock(&g_decoderMutex);
+        --g_listeners;
+    }
+    QString missing() const
+    {
+        QMutexLocker lock(&g_decoderMutex);
+        return g_missingDecoder;
+    }
+};
+
+} // namespace
 
 QtMediaBackend::QtMediaBackend(QObject *parent)
     : MediaBackend(parent)
@@ -75,6 +147,7 @@ MediaBackend::OpenResult QtMediaBackend::open(const QString &path, bool video)
     // The device opens synchronously for the caller; user input waits so
     // that no second open can start in the middle.
     m_opening = true;
+    const DecoderWatch decoders;
     QEventLoop loop;
     auto ready = [this] {
         const auto s = m_player.mediaStatus();
@@ -102,6 +175,13 @@ MediaBackend::OpenResult QtMediaBackend::open(const QString &path, bool video)
     const auto status = m_player.mediaStatus();
     const bool loaded = status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia
         || status == QMediaPlayer::BufferingMedia;
+    const QString missing = decoders.missing();
+    const bool noStream = video ? !m_player.hasVideo() : !m_player.hasAudio();
+    if (!missing.isEmpty() && (!loaded || noStream)) {
+        m_lastError = QStringLiteral("No decoder is installed for the %1 format %2.")
+                          .arg(missing.startsWith(u"audio") ? QStringLiteral("sound") : QStringLiteral("video"),
+                               formatName(missing));
+    }
     if (!loaded || !m_lastError.isEmpty() || (video && !m_player.hasVideo())) {
         if (m_lastError.isEmpty())
             m_lastError = loaded ? QStringLiteral("No decoder for the video stream.")

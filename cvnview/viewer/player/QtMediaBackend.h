@@ -39,6 +39,7 @@ public:
     // Longest wait for a file to become ready before the open fails.
     void setOpenTimeout(int ms) { m_openTimeoutMs = ms; }
     QString lastError() const { return m_lastError; }
+    QString errorString() const override { return m_lastError; }
     QMediaPlayer *mediaPlayer() { return &m_player; }
     QVideoWidget *videoWidget() const { return m_videoWidget; }
 

@@ -68,6 +68,7 @@ private slots:
     void badInput_data();
     void badInput();
     void videoIntoHostPreview();
+    void missingCodecNamed();
     void autoRepeat();
     void autoLoadNextWraps();
 
@@ -303,6 +304,35 @@ void TestPlayerMedia::videoIntoHostPreview()
     QVERIFY(!media->videoWidget()->isVisible());
     QCOMPARE(media->mode(), MediaMode::NotReady);
     QVERIFY(dialogs.messages.isEmpty());
+    player->setHost(nullptr);
+}
+
+void TestPlayerMedia::missingCodecNamed()
+{
+    // A video whose codec no installed plugin decodes: the error box says
+    // which format is missing, below the usual text.
+    QByteArray bytes = sampleBytes("fixture.avi");
+    bytes.replace("MP42", "ZQX9").replace("mp42", "ZQX9");
+    const QString path = m_dir.filePath(QStringLiteral("nocodec.avi"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ScriptedDialogProvider dialogs;
+    ScopedDialogProvider scope(&dialogs);
+    QWidget owner;
+    auto *player = new TPlayer(&owner);
+    FakeHost host(player);
+    FixedPlayerOptions options;
+    player->setHost(&host);
+    player->setOptions(&options);
+    host.openFile(path, KindVideo);
+    QVERIFY(!player->PlayerInUse());
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages[0].kind, MsgKind::Error);
+    QCOMPARE(dialogs.messages[0].text,
+             QStringLiteral("Cannot open this file!\n\nNo decoder is installed for the video format ZQX9."));
     player->setHost(nullptr);
 }
 
