@@ -26,6 +26,17 @@
 
 namespace corvina {
 
+namespace {
+
+// Names measured to size the cells of the small icon and list views.
+constexpr int kMeasuredNames = 48;
+constexpr int kMinNameColumns = 12;
+constexpr int kMaxNameColumns = 48;
+// Large icons: a name wraps over two lines of this many average characters.
+constexpr int kLargeIconColumns = 16;
+
+} // namespace
+
 // The views lay out every item at the size of the first one (uniform sizes
 // keep 100,000 entries fast); that size must come from the names shown,
 // not from whichever name happens to be first.
@@ -44,15 +55,24 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         // The style wraps at spaces only; a name such as
-        // "IMG_20190704_183012.jpg" may break anywhere, as in file managers.
+        // "IMG_20190704_183012.jpg" must break too, as in file managers:
+        // after punctuation, and inside runs too long for a line.
         if (breakAnywhere && option->text.size() > 1) {
+            const QString &name = option->text;
             QString text;
-            text.reserve(option->text.size() * 2);
-            for (qsizetype i = 0; i < option->text.size(); ++i) {
-                if (i > 0 && !option->text[i].isSpace() && !option->text[i - 1].isSpace()
-                    && !option->text[i].isLowSurrogate() && !option->text[i].isMark())
-                    text += QChar(0x200B);   // zero-width space: a break opportunity
-                text += option->text[i];
+            text.reserve(name.size() * 2);
+            int run = 0;   // characters since the last break opportunity
+            for (qsizetype i = 0; i < name.size(); ++i) {
+                const QChar c = name[i];
+                if (i > 0 && !c.isSpace() && !name[i - 1].isSpace() && !c.isLowSurrogate() && !c.isMark()) {
+                    const bool afterPunct = QStringView(u"-_.,+~").contains(name[i - 1]);
+                    if (afterPunct || run >= kLargeIconColumns - 2) {
+                        text += QChar(0x200B);   // zero-width space: a break opportunity
+                        run = 0;
+                    }
+                }
+                run = c.isSpace() ? 0 : run + 1;
+                text += c;
             }
             option->text = text;
         }
@@ -60,13 +80,6 @@ protected:
 };
 
 namespace {
-
-// Names measured to size the cells of the small icon and list views.
-constexpr int kMeasuredNames = 48;
-constexpr int kMinNameColumns = 12;
-constexpr int kMaxNameColumns = 48;
-// Large icons: a name wraps over two lines of this many average characters.
-constexpr int kLargeIconColumns = 16;
 
 SortOrder sortOrderOfColumn(int column, bool *ok)
 {
