@@ -1,5 +1,6 @@
 #include "cvnview/batch/ListBoxFileCommands.h"
 
+#include "cvnview/batch/BatchLog.h"
 #include "common/Dialogs.h"
 #include "cvnview/batch/CollectionFile.h"
 #include "cvnview/batch/ListBoxModel.h"
@@ -39,9 +40,11 @@ bool ListBoxFileCommands::saveTo(const QString &fileName)
     case CollectionFile::WriteResult::Ok:
         return true;
     case CollectionFile::WriteResult::CannotCreate:
+        qCWarning(lcBatch) << "collection file not created:" << fileName;
         Dialogs::error(QStringLiteral("Cannot create ") + fileName + QStringLiteral("!"), m_parent);
         return false;
     case CollectionFile::WriteResult::WriteFailed:
+        qCWarning(lcBatch) << "collection file not written:" << fileName << reason;
         Dialogs::error(QStringLiteral("Cannot write ") + fileName + QStringLiteral("!\r\n") + reason, m_parent);
         return false;
     }
@@ -70,6 +73,7 @@ int ListBoxFileCommands::readFrom(const QString &fileName, bool append)
     // Only regular files: a pipe or device would block or never end.
     const QFileInfo info(fileName);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBatch) << "collection file not readable:" << fileName;
         Dialogs::error(QStringLiteral("Cannot open ") + fileName + QStringLiteral("!"), m_parent);
         return -1;
     }

@@ -26,4 +26,32 @@ struct FilePopupInput {
 
 std::optional<FilePopupVisibility> filePopupVisibility(const FilePopupInput &input);
 
+// The File menu, decided each time it opens.
+struct FileMenuInput {
+    int selectedCount = 0;
+    bool previewShown = false;      // something is displayed or the text/archive view is open
+    bool focusedIsFile = false;     // the list has items and its focused item is a file
+    QString currentFile;
+};
+
+struct FileMenuState {
+    bool selectionCommands = false; // Copy1, Move1, Delete1, Rename1, ConvertImage1 enabled
+    bool compressAndSend = false;   // CompressToZIP2, SendAsAttachments1 and the separator above the view items
+    bool closeFile = false;         // CloseFile1 enabled
+    bool viewItems = false;         // ViewAsText1, ViewAsBinary1 and the separator below them
+    bool zipItems = false;          // ExtractZIP2, ViewZIP2
+};
+
+FileMenuState fileMenuState(const FileMenuInput &input);
+
+// The Edit menu: clipboard items by the current kind, selection items when
+// the list has entries.
+struct EditMenuState {
+    bool copyToClipboard = false;
+    bool pasteFromClipboard = false;
+    bool selectionCommands = false;
+};
+
+EditMenuState editMenuState(int currentKind, bool listHasItems);
+
 } // namespace corvina

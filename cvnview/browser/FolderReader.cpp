@@ -1,5 +1,7 @@
 #include "cvnview/browser/FolderReader.h"
 
+#include "cvnview/browser/BrowserLog.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -39,6 +41,7 @@ FolderReadResult FolderReader::read(const QString &folder, const FolderReadOptio
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         result.error = errno;
+        qCWarning(lcBrowser) << "folder not readable:" << folder << std::strerror(result.error);
         return result;
     }
     DIR *dir = ::fdopendir(fd);

@@ -1,9 +1,22 @@
 #include "cvnview/shell/MainForm.h"
 
 #include "common/AppState.h"
-#include "cvnview/browser/SelectFilesCommand.h"
-#include "cvnview/shell/PlayerBridge.h"
+#include "cvnview/archive/MailCommand.h"
+#include "cvnview/archive/ZipCommand.h"
+#include "cvnview/batch/ListBoxCommands.h"
+#include "cvnview/browser/AssociationCommand.h"
+#include "cvnview/browser/BookmarkCommand.h"
+#include "cvnview/browser/FileOperationsCommand.h"
+#include "cvnview/browser/FolderCommands.h"
+#include "cvnview/browser/LaunchCommand.h"
 #include "cvnview/shell/CommandLine.h"
+#include "cvnview/shell/HelpCommand.h"
+#include "cvnview/shell/MainFormHost.h"
+#include "cvnview/shell/PlayerBridge.h"
+#include "cvnview/viewer/FullScreenCommand.h"
+#include "cvnview/viewer/ImageOperationsCommand.h"
+#include "cvnview/viewer/SlideShowCommand.h"
+#include "cvnview/viewer/WallpaperCommand.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,6 +50,7 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(669, 353);
     buildComponents();
+    createCommands();
     buildMenus();
     MainFormCreate(arguments);
 }
@@ -44,6 +58,25 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
 TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
+}
+
+void TMainForm::createCommands()
+{
+    m_host = std::make_unique<MainFormHost>(this);
+    CommandHost &host = *m_host;
+    m_folder = std::make_unique<FolderCommands>(host, *FileList1, *PathComboBox1);
+    m_fileOperations = std::make_unique<FileOperationsCommand>(host);
+    m_bookmarks = std::make_unique<BookmarkCommand>(host, *PathComboBox1);
+    m_launch = std::make_unique<LaunchCommand>(host);
+    m_associations = std::make_unique<AssociationCommand>(host);
+    m_imageOperations = std::make_unique<ImageOperationsCommand>(host);
+    m_fullScreen = std::make_unique<FullScreenCommand>(host);
+    m_wallpaper = std::make_unique<WallpaperCommand>(host);
+    m_slideShow = std::make_unique<SlideShowCommand>(host);
+    m_zip = std::make_unique<ZipCommand>(host);
+    m_mail = std::make_unique<MailCommand>(host);
+    m_listBoxCommands = std::make_unique<ListBoxCommands>(host, *m_listBoxModel);
+    m_help = std::make_unique<HelpCommand>(host);
 }
 
 void TMainForm::MainFormCreate(const QStringList &arguments)
@@ -81,13 +114,6 @@ QMenu *TMainForm::popup(const QString &name) const
 QWidget *TMainForm::component(const QString &name) const
 {
     return m_components.value(name);
-}
-
-void TMainForm::notYetAvailable(const char *handler)
-{
-    const QString name = QLatin1String(handler);
-    StatusBar->showMessage(tr("This command is not available in this version."), 3000);
-    emit commandUnavailable(name);
 }
 
 } // namespace corvina

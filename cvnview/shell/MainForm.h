@@ -3,8 +3,11 @@
 // reached. Its implementation is split by concern over several files:
 // MainForm.cpp (creation and state), MainFormLayout.cpp (component tree),
 // MainFormMenus.cpp (menus and keys), MainFormView.cpp (panels, toolbars,
-// hints, resizing), MainFormSettings.cpp (window settings, closing) and
-// MainFormCommands.cpp (command handlers).
+// hints, resizing), MainFormSettings.cpp (window settings, closing),
+// MainFormPreview.cpp and MainFormViews.cpp (the preview of the current
+// file) and MainFormCommands.cpp (the handlers). The commands' own work
+// lives in command objects of the libraries of their concern; a handler
+// forwards to its object in one line.
 
 #include "cvnview/shell/KeyDispatch.h"
 
@@ -36,15 +39,28 @@ class TPathComboBox;
 class TOptForm;
 class TPlayer;
 class TPMultiImage;
-class SelectFilesCommand;
 class ListBoxView;
 class ListBoxModel;
-class ConvertImagesCommand;
 class PlayerBridge;
 class TFileViewer;
 class CursorPreview;
 class TGIFImage;
 struct CommandLineResult;
+struct LoadResult;
+class MainFormHost;
+class FolderCommands;
+class FileOperationsCommand;
+class BookmarkCommand;
+class LaunchCommand;
+class AssociationCommand;
+class ImageOperationsCommand;
+class FullScreenCommand;
+class WallpaperCommand;
+class SlideShowCommand;
+class ZipCommand;
+class MailCommand;
+class ListBoxCommands;
+class HelpCommand;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -61,7 +77,8 @@ public:
     TPlayer *player() const { return m_player; }
     void setOptForm(TOptForm *form) { m_optForm = form; }
     TOptForm *optForm() const { return m_optForm; }
-    QStringList &bookmarks() { return m_bookmarks; }
+    BookmarkCommand &bookmarkCommand() const { return *m_bookmarks; }
+    ListBoxCommands &listBoxCommands() const { return *m_listBoxCommands; }
 
     // Operations other windows use.
     void ApplyOptionsToMain();
@@ -73,7 +90,11 @@ public:
     // Preview of the current file.
     void ClosePreview();
     void OpenFile(const QString &path);
-    void ShowImage(const QString &path);
+    // Shows a still or animated image; a failed load comes back as the
+    // result, for the handler to report.
+    LoadResult ShowImage(const QString &path);
+    // The beep or the error box for a failed load, by the BeepOnError option.
+    void ReportLoadFailure(int kind, const LoadResult &result);
     void ApplyDisplayOptions();
     void ResetImageDisplay();
     void CloseSpecialView();
@@ -92,7 +113,6 @@ public:
     void SaveWindowSettings();
     void LoadWindowSettings();
     void FileList1Click();
-    void rebuildBookmarkMenu();
 
     // List box toolbar placement: -1 left, 0 hidden, 1 right.
     int listBoxPanelState() const { return m_listBoxPanelState; }
@@ -252,7 +272,7 @@ private:
     // MainForm.cpp
     void MainFormCreate(const QStringList &arguments);
     void initialiseState(const CommandLineResult &commandLine);
-    void notYetAvailable(const char *handler);
+    void createCommands();
     // MainFormLayout.cpp
     void buildComponents();
     void buildToolbarPanel();
@@ -278,13 +298,22 @@ private:
     AppState *m_state = nullptr;
     TPlayer *m_player = nullptr;
     TOptForm *m_optForm = nullptr;
-    QStringList m_bookmarks;
     bool m_closed = false;
-    std::unique_ptr<SelectFilesCommand> m_selectFiles;
-    ConvertImagesCommand *m_convert = nullptr;
-    // Files a command works on: the selection or, for one call, the list box.
-    QStringList operationFiles() const;
-    void convertImages();
+    // The command objects, one per concern, and what they see of the window.
+    std::unique_ptr<MainFormHost> m_host;
+    std::unique_ptr<FolderCommands> m_folder;
+    std::unique_ptr<FileOperationsCommand> m_fileOperations;
+    std::unique_ptr<BookmarkCommand> m_bookmarks;
+    std::unique_ptr<LaunchCommand> m_launch;
+    std::unique_ptr<AssociationCommand> m_associations;
+    std::unique_ptr<ImageOperationsCommand> m_imageOperations;
+    std::unique_ptr<FullScreenCommand> m_fullScreen;
+    std::unique_ptr<WallpaperCommand> m_wallpaper;
+    std::unique_ptr<SlideShowCommand> m_slideShow;
+    std::unique_ptr<ZipCommand> m_zip;
+    std::unique_ptr<MailCommand> m_mail;
+    std::unique_ptr<ListBoxCommands> m_listBoxCommands;
+    std::unique_ptr<HelpCommand> m_help;
     std::unique_ptr<PlayerBridge> m_playerBridge;
     TFileViewer *m_fileViewer = nullptr;
     CursorPreview *m_cursorPreview = nullptr;
@@ -292,16 +321,14 @@ private:
     void openCursor(const QString &path);
     void closeCursor();
     QMetaObject::Connection m_progressConnection;
-    bool m_loadingBitmap = false;
-    bool m_bitmapLoadFailed = false;
+    bool m_collectingLoadError = false;
+    QString m_loadError;
     bool m_closing = false;
     int m_listBoxPanelState = -1;
 
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QHash<QString, QWidget *> m_components;
-    QMenu *m_bookmarkMenu = nullptr;
-    QList<QAction *> m_bookmarkEntries;
 
     // Component tree; the names are the ones stored settings and tests use.
     QMenuBar *MainMenu1 = nullptr;

@@ -1,72 +1,21 @@
-// The folder and file list commands of the main window.
+// The file list's context menu rule and the status panes.
 
 #include "cvnview/shell/MainForm.h"
 
 #include "common/AppState.h"
-#include "common/Dialogs.h"
-#include "common/Paths.h"
-#include "common/Settings.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FileListStatus.h"
 #include "cvnview/browser/FilePopupRules.h"
-#include "cvnview/browser/FilterForm.h"
-#include "cvnview/browser/PathComboBox.h"
-#include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 
 namespace corvina {
-
-void TMainForm::SpeedButton1Click()
-{
-    QString start = PathComboBox1->path();
-    if (!QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString dir = Dialogs::folder(tr("Select directory"), start, this);
-    if (!dir.isEmpty())
-        PathComboBox1->setPath(includeTrailingSlash(dir));
-}
-
-void TMainForm::SpeedButton16Click()
-{
-    PathComboBox1->upOneLevel();
-}
-
-void TMainForm::RefreshDirectory1Click()
-{
-    ClosePreview();
-    const int focused = FileList1->focusedIndex();
-    FileList1->refresh();
-    if (focused >= 0 && focused < FileList1->count()) {
-        FileList1->setFocusedIndex(focused);
-        FileList1->scrollToFocused();
-    }
-    UpdateStatusBar();
-}
-
-void TMainForm::SortName1Click() { setSortOrder(static_cast<int>(SortOrder::Name)); RefreshDirectory1Click(); }
-void TMainForm::SortSize1Click() { setSortOrder(static_cast<int>(SortOrder::Size)); RefreshDirectory1Click(); }
-void TMainForm::SortDate1Click() { setSortOrder(static_cast<int>(SortOrder::Date)); RefreshDirectory1Click(); }
-void TMainForm::SortType1Click() { setSortOrder(static_cast<int>(SortOrder::Type)); RefreshDirectory1Click(); }
-
-void TMainForm::SelectAll1Click()
-{
-    FileList1->selectAll();
-}
-
-void TMainForm::InvertSelection1Click()
-{
-    FileList1->invertSelection();
-}
 
 void TMainForm::FileListPopup1Popup()
 {
@@ -96,26 +45,6 @@ void TMainForm::FileListPopup1Popup()
     action(QStringLiteral("Send1"))->setVisible(v->compressAndSend);
     action(QStringLiteral("ExtractZIP"))->setVisible(v->zipItems);
     action(QStringLiteral("ViewZIP1"))->setVisible(v->zipItems);
-}
-
-void TMainForm::ChangeFilter1Click()
-{
-    const std::optional<QString> mask = TFilterForm::askMask(FileList1->mask(), this);
-    if (!mask)
-        return;
-    ClosePreview();
-    FileList1->setMask(*mask);
-    WriteStringSetting(QStringLiteral("\\Files"), QStringLiteral("Filter"), *mask);
-    UpdateStatusBar();
-}
-
-void TMainForm::SelectFiles1Click()
-{
-    if (!m_selectFiles)
-        m_selectFiles = std::make_unique<SelectFilesCommand>();
-    if (m_selectFiles->run(*FileList1, this))
-        UpdateStatusBar();
-    m_state->setLastSelectMask(m_selectFiles->lastSelectMask());
 }
 
 void TMainForm::UpdateFileLabels()

@@ -2,6 +2,7 @@
 
 #include "cvnview/shell/MainForm.h"
 
+#include "common/Application.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
@@ -98,7 +99,7 @@ QToolButton *TMainForm::speedButton(QWidget *parent, const char *name, const QSt
     b->setIcon(themeIcon(icon, QStyle::SP_FileIcon));
     b->setFixedSize(width, height);
     b->setFocusPolicy(Qt::TabFocus);
-    connect(b, &QToolButton::clicked, this, handler);
+    connectGuarded(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
     return b;
 }
 
@@ -271,7 +272,7 @@ void TMainForm::buildBrowsingColumn()
     Splitter2->setStretchFactor(0, 1);
     Splitter2->setStretchFactor(1, 0);
     Splitter2->setSizes({200, 79});
-    connect(Splitter2, &QSplitter::splitterMoved, this, &TMainForm::Splitter1Moved);
+    connectGuarded(Splitter2, &QSplitter::splitterMoved, this, [this] { Splitter1Moved(); });
 }
 
 void TMainForm::buildPreviewArea()

@@ -5,7 +5,12 @@
 #include "common/AppState.h"
 #include "common/Application.h"
 #include "common/Paths.h"
+#include "cvnview/batch/ListBoxCommands.h"
+#include "cvnview/batch/ListPopupRules.h"
+#include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
+#include "cvnview/browser/FileOperationsCommand.h"
+#include "cvnview/browser/FilePopupRules.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MenuTables.h"
 #include "cvnview/shell/PreviewArea.h"
@@ -65,7 +70,7 @@ void TMainForm::buildMenus()
             m_actions.insert(name, a);
             m_menus.insert(name, title);
             if (spec.handler)
-                connect(title, &QMenu::aboutToShow, this, spec.handler);
+                connectGuarded(title, &QMenu::aboutToShow, this, [this, handler = spec.handler] { (this->*handler)(); });
             current = title;
             submenu = nullptr;
             continue;
@@ -110,23 +115,21 @@ void TMainForm::buildMenus()
         if (spec.handler && (spec.flags & MfCheck)) {
             // Check items invert their own mark in their handler, so the
             // toggle Qt already made is undone first.
-            connect(a, &QAction::triggered, this, [this, a, handler = spec.handler] {
+            connectGuarded(a, &QAction::triggered, this, [this, a, handler = spec.handler] {
                 {
                     const QSignalBlocker block(a);
                     a->setChecked(!a->isChecked());
                 }
-                runGuarded([&] { (this->*handler)(); });
+                (this->*handler)();
             });
         } else if (spec.handler) {
-            connect(a, &QAction::triggered, this, [this, handler = spec.handler] {
-                runGuarded([&] { (this->*handler)(); });
-            });
+            connectGuarded(a, &QAction::triggered, this, [this, handler = spec.handler] { (this->*handler)(); });
         }
         m_actions.insert(name, a);
     }
 
     // Bookmarks follow the two fixed items.
-    m_bookmarkMenu = m_menus.value(QStringLiteral("Bookmark1"));
+    m_bookmarks->setMenu(m_menus.value(QStringLiteral("Bookmark1")));
 
     // Popup shortcuts are shown but only act through the main menu's items.
     for (auto it = m_menus.cbegin(); it != m_menus.cend(); ++it) {
@@ -148,35 +151,35 @@ void TMainForm::connectPopups()
 {
     // The folder changes only through the path box.
     FileList1->setPathComboBox(PathComboBox1);
-    connect(PathComboBox1, &TPathComboBox::pathChanged, this, [this](const QString &path) {
+    connectGuarded(PathComboBox1, &TPathComboBox::pathChanged, this, [this](const QString &path) {
         FileList1->setDirectory(path);
         FolderChanged();
         UpdateFileLabels();
     });
-    connect(FileList1, &TFileList::clicked, this, &TMainForm::FileList1Click);
-    connect(FileList1, &TFileList::keyReleased, this, &TMainForm::FileList1KeyUp);
-    connect(FileList1, &TFileList::doubleClicked, this, &TMainForm::FileList1DblClick);
-    connect(FileList1, &TFileList::returnPressed, this, &TMainForm::FileList1DblClick);
-    connect(FileList1, &TFileList::selectionChanged, this, &TMainForm::UpdateStatusBar);
-    connect(FileList1, &TFileList::insertPressed, this, [this](bool ctrl) {
+    connectGuarded(FileList1, &TFileList::clicked, this, [this] { FileList1Click(); });
+    connectGuarded(FileList1, &TFileList::keyReleased, this, [this] { FileList1KeyUp(); });
+    connectGuarded(FileList1, &TFileList::doubleClicked, this, [this] { FileList1DblClick(); });
+    connectGuarded(FileList1, &TFileList::returnPressed, this, [this] { FileList1DblClick(); });
+    connectGuarded(FileList1, &TFileList::selectionChanged, this, [this] { UpdateStatusBar(); });
+    connectGuarded(FileList1, &TFileList::insertPressed, this, [this](bool ctrl) {
         if (ctrl)
-            m_listBoxModel->removePaths(FileList1->selectedPaths());
+            m_listBoxCommands->removePaths(FileList1->selectedPaths());
         else
             SpeedButton7Click();
     });
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
-    connect(static_cast<PreviewArea *>(Panel7->centralWidget()), &PreviewArea::filesDropped, this,
-            [this](const QStringList &paths) { runGuarded([&] { DragFilesTrgDWDrop(paths); }); });
-    connect(GIFImage1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connectGuarded(static_cast<PreviewArea *>(Panel7->centralWidget()), &PreviewArea::filesDropped, this,
+                   [this](const QStringList &paths) { DragFilesTrgDWDrop(paths); });
+    connectGuarded(GIFImage1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(GIFImage1->mapToGlobal(pos));
     });
-    connect(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connectGuarded(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
     });
-    connect(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    connectGuarded(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
-    connect(FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
+    connectGuarded(FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
         FileList1RightClick();
         popup(hasSelection ? QStringLiteral("FileListPopup1") : QStringLiteral("FileListPopup2"))->popup(globalPos);
     });
@@ -184,40 +187,50 @@ void TMainForm::connectPopups()
 
 void TMainForm::File1Click()
 {
-    const int n = FileList1->selectedCount();
+    FileMenuInput input;
+    input.selectedCount = FileList1->selectedCount();
+    input.previewShown = m_state->displayedKind() != KindNothingShown || m_state->specialView();
+    input.focusedIsFile = FileList1->count() > 0 && FileList1->focusedIndex() >= 0 && !FileList1->focusedIsDir();
+    input.currentFile = m_state->currentFile();
+    const FileMenuState menu = fileMenuState(input);
     for (const char *name : {"Copy1", "Move1", "Delete1", "Rename1", "ConvertImage1"})
-        action(QLatin1String(name))->setEnabled(n > 0);
+        action(QLatin1String(name))->setEnabled(menu.selectionCommands);
     for (const char *name : {"CompressToZIP2", "SendAsAttachments1"})
-        action(QLatin1String(name))->setVisible(n > 0);
-    action(QStringLiteral("CloseFile1"))
-        ->setEnabled(m_state->displayedKind() != KindNothingShown || m_state->specialView());
+        action(QLatin1String(name))->setVisible(menu.compressAndSend);
+    action(QStringLiteral("CloseFile1"))->setEnabled(menu.closeFile);
 
     // Separators sit just before the items that carry the flag.
-    QMenu *file = popup(QStringLiteral("File1"));
-    const QList<QAction *> items = file->actions();
-    const bool textItems = FileList1->count() > 0 && FileList1->focusedIndex() >= 0 && !FileList1->focusedIsDir();
+    const QList<QAction *> items = popup(QStringLiteral("File1"))->actions();
     for (int i = 0; i < items.size(); ++i) {
         const QString name = items.at(i)->objectName();
         if (name == QLatin1String("ViewAsText1") || name == QLatin1String("ViewAsBinary1"))
-            items.at(i)->setVisible(textItems);
+            items.at(i)->setVisible(menu.viewItems);
         if (name == QLatin1String("ViewAsText1") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(n > 0);     // the separator above "View As Text"
+            items.at(i - 1)->setVisible(menu.compressAndSend);   // the separator above "View As Text"
         if (name == QLatin1String("Run1") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(textItems); // the separator below the two view items
+            items.at(i - 1)->setVisible(menu.viewItems);         // the separator below the two view items
     }
-    const bool zip = upperExtension(m_state->currentFile()) == QLatin1String(".ZIP");
-    action(QStringLiteral("ExtractZIP2"))->setVisible(zip);
-    action(QStringLiteral("ViewZIP2"))->setVisible(zip);
+    action(QStringLiteral("ExtractZIP2"))->setVisible(menu.zipItems);
+    action(QStringLiteral("ViewZIP2"))->setVisible(menu.zipItems);
 }
 
 void TMainForm::Edit1Click()
 {
-    const int kind = m_state->currentKind();
-    action(QStringLiteral("CopytoClipboard1"))->setEnabled(kind == KindStillImage || kind == KindBitmap || kind == KindAnimatedGif);
-    action(QStringLiteral("PasteFromClipboard1"))->setEnabled(kind == KindStillImage || kind == KindBitmap);
-    const bool items = FileList1->count() > 0;
+    const EditMenuState menu = editMenuState(m_state->currentKind(), FileList1->count() > 0);
+    action(QStringLiteral("CopytoClipboard1"))->setEnabled(menu.copyToClipboard);
+    action(QStringLiteral("PasteFromClipboard1"))->setEnabled(menu.pasteFromClipboard);
     for (const char *name : {"SelectFiles1", "SelectAll2", "InvertSelection2"})
-        action(QLatin1String(name))->setEnabled(items);
+        action(QLatin1String(name))->setEnabled(menu.selectionCommands);
+}
+
+void TMainForm::ListPopupPopup()
+{
+    const QHash<QString, bool> enabled =
+        ListPopupRules::enabledItems(m_listBoxModel->count(), m_listBoxModel->selectedCount());
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it) {
+        if (QAction *item = action(it.key()))
+            item->setEnabled(it.value());
+    }
 }
 
 void TMainForm::Tools1Click()
@@ -257,7 +270,7 @@ void TMainForm::runKeyCommand(KeyCommand command)
     case KeyCommand::MoveListBoxFiles: LMoveClick(); break;
     case KeyCommand::ConvertListBoxImages: LConvertClick(); break;
     case KeyCommand::DeleteSelected: Delete1Click(); break;
-    case KeyCommand::DeleteSelectedForGood: notYetAvailable("DeleteForGood"); break;
+    case KeyCommand::DeleteSelectedForGood: m_fileOperations->DeleteForGood(); break;
     case KeyCommand::DeleteListBoxFiles: LDeleteClick(); break;
     case KeyCommand::ClearListBox: SpeedButton12Click(); break;
     case KeyCommand::TogglePlayerWindow:

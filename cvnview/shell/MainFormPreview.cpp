@@ -8,8 +8,11 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/shell/ShellLog.h"
 #include "cvnview/viewer/FileKind.h"
+#include "cvnview/viewer/PreviewStep.h"
 #include "cvnview/viewer/Player.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 
@@ -28,6 +31,20 @@ bool isImageKind(int kind)
 {
     return kind == KindStillImage || kind == KindBitmap || kind == KindAnimatedGif;
 }
+
+bool failed(const LoadResult &result)
+{
+    return !result.error.isEmpty();
+}
+
+// The hourglass while a file opens, gone however the open ends.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
 
 } // namespace
 
@@ -124,34 +141,39 @@ void TMainForm::OpenFile(const QString &path)
         m_state->setCurrentKind(kind);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (isImageKind(kind))
-        ShowImage(path);
-    else if (kind == KindSound && m_player)
-        m_player->PlaySound(path);
-    else if (kind == KindVideo && m_player) {
-        m_player->setImageRect(SmartImage1->rect());
-        m_player->PlayVideo(path);
+    LoadResult loaded;
+    {
+        const BusyPointer busy;
+        if (isImageKind(kind))
+            loaded = ShowImage(path);
+        else if (kind == KindSound && m_player)
+            m_player->PlaySound(path);
+        else if (kind == KindVideo && m_player) {
+            m_player->setImageRect(SmartImage1->rect());
+            m_player->PlayVideo(path);
+        }
     }
-    QApplication::restoreOverrideCursor();
+    if (failed(loaded))
+        ReportLoadFailure(kind, loaded);
     if (kind == KindCursor)
         openCursor(path);
     m_state->setDisplayedKind(kind);
 }
 
-void TMainForm::ShowImage(const QString &path)
+LoadResult TMainForm::ShowImage(const QString &path)
 {
+    LoadResult result;
     ImageToolbar->setVisible(action(QStringLiteral("ShowImageToolbar"))->isChecked());
     if (m_state->currentKind() == KindAnimatedGif) {
-        if (!GIFImage1->setFileName(path)) {
-            if (option("BeepOnError"))
-                QApplication::beep();
-            QApplication::restoreOverrideCursor();
-        }
+        if (!GIFImage1->setFileName(path))
+            result.error = tr("Cannot open this file!");
         ApplyDisplayOptions();
         GIFImage1->show();
-        return;
+        return result;
     }
+    // The kit's error event during this load only records its message.
+    m_loadError.clear();
+    m_collectingLoadError = true;
     TPMultiImage *image = imageView();
     image->setAllowRubberBand(false);
     const int type = FileTypeOf(path);
@@ -165,6 +187,7 @@ void TMainForm::ShowImage(const QString &path)
         image->setScrolling(false);
         image->setImageName(path);
         image->show();
+        result.error = m_loadError;
         break;
     case FtIco:
         image->setAutoSize(false);
@@ -174,38 +197,60 @@ void TMainForm::ShowImage(const QString &path)
         image->setImageName(path);
         image->setCenter(action(QStringLiteral("CenterImage1"))->isChecked());
         image->show();
+        result.error = m_loadError;
         break;
     default:
         image->show();
-        m_loadingBitmap = type == FtBmp;
-        m_bitmapLoadFailed = false;
         image->setImageName(path);
-        m_loadingBitmap = false;
-        if (m_bitmapLoadFailed) {
+        result.error = m_loadError;
+        if (type == FtBmp && failed(result)) {
             // The platform's own reader gets a second chance at a damaged bitmap.
             QImage fallback(path, "BMP");
-            if (fallback.isNull())
-                throw std::runtime_error(tr("Cannot open this file!").toStdString());
-            image->setPicture(fallback, false);
+            if (fallback.isNull()) {
+                result.error = tr("Cannot open this file!");
+            } else {
+                result.error.clear();
+                image->setPicture(fallback, false);
+            }
         }
         ApplyDisplayOptions();
         break;
     }
+    m_collectingLoadError = false;
+    return result;
+}
+
+void TMainForm::ReportLoadFailure(int kind, const LoadResult &result)
+{
+    qCWarning(lcShell) << "preview not loaded:" << m_state->currentFile() << result.error;
+    const bool beep = option("BeepOnError");
+    if (kind == KindAnimatedGif) {
+        // The GIF view only beeps, and the pointer returns to the default.
+        if (beep)
+            QApplication::beep();
+        restoreDefaultPointer();
+        return;
+    }
+    if (beep)
+        QApplication::beep();
+    else
+        Dialogs::error(result.error, this);
+    ProgressBar1->setValue(0);
+    imageView()->unsetCursor();
+    m_state->setDisplayedKind(KindNothingShown);
 }
 
 void TMainForm::SmartImage1IlibError(const QString &message)
 {
-    if (m_loadingBitmap) {
-        m_bitmapLoadFailed = true;
+    if (m_collectingLoadError) {
+        if (m_loadError.isEmpty())
+            m_loadError = message.isEmpty() ? tr("Cannot open this file!") : message;
         return;
     }
-    if (option("BeepOnError"))
-        QApplication::beep();
-    else
-        Dialogs::error(message, this);
-    ProgressBar1->setValue(0);
-    imageView()->unsetCursor();
-    m_state->setDisplayedKind(KindNothingShown);
+    // A failure after the load (a later full decode) is reported at once.
+    LoadResult result;
+    result.error = message;
+    ReportLoadFailure(m_state->currentKind(), result);
 }
 
 void TMainForm::ApplyDisplayOptions()
@@ -270,22 +315,16 @@ bool TMainForm::StepToFile(int direction, const QList<int> &kinds)
     if (count == 0)
         return false;
     auto kindAt = [this](int row) { return FileList1->isDir(row) ? int(KindOther) : FileKindOf(FileList1->path(row)); };
-    int target = -1;
     int cur = FileList1->focusedIndex();
-    if (cur < 0) {
+    const bool nothingFocused = cur < 0;
+    if (nothingFocused) {
         for (int i = 0; i < count; ++i)
             FileList1->setSelected(i, false);
         FileList1->setSelected(0, true);
         FileList1->setFocusedIndex(0);
         cur = 0;
-        if (kinds.contains(kindAt(0)))
-            target = 0;
     }
-    for (int step = 1; target < 0 && step < count; ++step) {
-        const int i = ((cur + direction * step) % count + count) % count;
-        if (kinds.contains(kindAt(i)))
-            target = i;
-    }
+    const int target = stepTarget(count, cur, direction, nothingFocused, kindAt, kinds);
     if (target < 0)
         return false;
     const QString path = FileList1->path(target);
@@ -320,8 +359,12 @@ void TMainForm::PrevImage1Click()
 
 void TMainForm::Reload1Click()
 {
-    if (isImageKind(m_state->currentKind()) && !m_state->currentFile().isEmpty())
-        ShowImage(m_state->currentFile());
+    const int kind = m_state->currentKind();
+    if (!isImageKind(kind) || m_state->currentFile().isEmpty())
+        return;
+    const LoadResult loaded = ShowImage(m_state->currentFile());
+    if (failed(loaded))
+        ReportLoadFailure(kind, loaded);
 }
 
 void TMainForm::DragFilesTrgDWDrop(const QStringList &paths)

@@ -7,10 +7,12 @@
 #include "common/Paths.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
+#include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/DefaultSettings.h"
 #include "cvnview/shell/OptForm.h"
+#include "cvnview/shell/ShellLog.h"
 #include "cvnview/viewer/Player.h"
 
 #include <QAction>
@@ -79,7 +81,8 @@ void TMainForm::LoadWindowSettings()
                                    : area == Qt::RightToolBarArea ? QStringLiteral("Right1")
                                    : area == Qt::BottomToolBarArea ? QStringLiteral("Bottom1")
                                                                    : QStringLiteral("Top1")));
-    } catch (const RegistryError &) {
+    } catch (const RegistryError &e) {
+        qCWarning(lcShell) << "window settings read up to a missing value:" << e.message();
     }
     reg.CloseKey();
 }
@@ -118,7 +121,7 @@ void TMainForm::SaveWindowSettings()
     image.writeBool(QStringLiteral("ShowImageToolbar"), action(QStringLiteral("ShowImageToolbar"))->isChecked());
     image.writeInteger(QStringLiteral("ToolbarKind"), action(QStringLiteral("Standardtoolbar"))->isChecked() ? 1 : 2);
     image.commit();
-    SaveBookmarks(m_bookmarks);
+    SaveBookmarks(m_bookmarks->bookmarks());
 }
 
 void TMainForm::FormClose()

@@ -130,7 +130,7 @@ void TOptForm::buildControls()
     auto *filterButton = new QPushButton(tr("Change Files &Filter"), m_pages->widget(FileTypesPage));
     filterButton->setObjectName(QStringLiteral("BitBtn4"));
     pageLayouts[FileTypesPage]->insertWidget(pageLayouts[FileTypesPage]->count() - 1, filterButton);
-    connect(filterButton, &QPushButton::clicked, this, [this] { runGuarded([this] { Button1Click(); }); });
+    connectGuarded(filterButton, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(tr("&OK"), this);
@@ -156,9 +156,9 @@ void TOptForm::buildControls()
     m_status->setFont(bold);
     layout->addWidget(m_status);
 
-    connect(ok, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn1Click(); }); });
+    connectGuarded(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(defaults, &QPushButton::clicked, this, [this] { runGuarded([this] { BitBtn3Click(); }); });
+    connectGuarded(defaults, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
     connect(checkBox(Option::StretchImage), &QCheckBox::clicked, this, &TOptForm::StretchImageClick);
     connect(checkBox(Option::TileImage), &QCheckBox::clicked, this, &TOptForm::TileImageClick);
 }

@@ -4,6 +4,7 @@
 #include "common/Dialogs.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
+#include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/Player.h"
@@ -41,10 +42,7 @@ Startup::Startup(const QStringList &arguments)
     Dialogs::setModalHooks([player] { player->PlayerNotOnTop(); }, [player] { player->PlayerOnTop(); });
 
     // The bookmark list and the numbered entries of the Bookmark menu.
-    runGuarded([this] {
-        m_main->bookmarks() = LoadBookmarks();
-        m_main->rebuildBookmarkMenu();
-    });
+    runGuarded([this] { m_main->bookmarkCommand().setBookmarks(LoadBookmarks()); });
 
     new TOptForm(m_main.get(), 0);
 

@@ -1,5 +1,6 @@
 #include "cvnview/viewer/imaging/MagickCodec.h"
 
+#include "cvnview/viewer/imaging/ImagingLog.h"
 #include "cvnview/viewer/imaging/TiffWriter.h"
 
 #include <Magick++.h>
@@ -39,7 +40,8 @@ QSize MagickCodec::ping(const uchar* data, qint64 size, const char* magick) {
     image.ping(Magick::Blob(data, size_t(size)));
   } catch (const Magick::Error&) {
     // Metafiles report missing fonts as errors; the size is still known.
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    qCWarning(lcImaging) << "header not readable:" << e.what();
     return {};
   }
   try {

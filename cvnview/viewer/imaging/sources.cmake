@@ -7,6 +7,7 @@ pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 
 set(CVN_IMAGING_SOURCES
+  imaging/ImagingLog.h imaging/ImagingLog.cpp
   imaging/ImageCodec.h imaging/ImageCodec.cpp
   imaging/ImageHeaderReader.h imaging/ImageHeaderReader.cpp
   imaging/ImageOps.h imaging/ImageOps.cpp

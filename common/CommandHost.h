@@ -1,0 +1,63 @@
+#pragma once
+// What a command object may ask of the main window. Command objects live in
+// the library of their concern and reach the window only through this, so
+// tests drive them with a small fake and no shell.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace corvina {
+
+class AppState;
+
+struct ListedFile {
+    QString path;
+    qint64 size = 0;
+};
+
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+
+    virtual AppState &appState() = 0;
+    // The file list's folder, ending with '/'.
+    virtual QString currentFolder() const = 0;
+    // Files (never folders) of the file list in display order.
+    virtual QList<ListedFile> listedFiles(bool selectedOnly) const = 0;
+    // The files a command works on: the selection or, while the operation
+    // source says so, every list box entry.
+    virtual QStringList operationFiles() const = 0;
+
+    // Re-reads the folder keeping the focused position.
+    virtual void refreshFileList() = 0;
+    virtual void updateStatus() = 0;
+    virtual void closePreview() = 0;
+
+    // A command of a later build: the status bar says so and the window
+    // reports the handler's name.
+    virtual void reportUnavailable(const QString &handler) = 0;
+    // A live option of the options dialog.
+    virtual bool option(const char *name) const = 0;
+    virtual QWidget *dialogParent() = 0;
+    // The always-on-top player steps back around a command's own windows.
+    virtual void playerNotOnTop() = 0;
+    virtual void playerOnTop() = 0;
+};
+
+// Base of the command objects: the host and the "not yet" report.
+class HostedCommand {
+public:
+    explicit HostedCommand(CommandHost &host) : m_host(host) {}
+    virtual ~HostedCommand() = default;
+    HostedCommand(const HostedCommand &) = delete;
+    HostedCommand &operator=(const HostedCommand &) = delete;
+
+protected:
+    void unavailable(const char *handler) { m_host.reportUnavailable(QLatin1String(handler)); }
+    CommandHost &m_host;
+};
+
+} // namespace corvina

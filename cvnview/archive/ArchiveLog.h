@@ -1,0 +1,9 @@
+#pragma once
+// Logging category of this library (corvina.archive), for failures that are
+// handled but should leave a trace.
+
+#include <QLoggingCategory>
+
+namespace corvina {
+Q_DECLARE_LOGGING_CATEGORY(lcArchive)
+} // namespace corvina

@@ -1,0 +1,64 @@
+#include "cvnview/shell/MainFormHost.h"
+
+#include "common/AppState.h"
+#include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/browser/FileList.h"
+#include "cvnview/shell/MainForm.h"
+#include "cvnview/viewer/Player.h"
+
+#include <QStatusBar>
+
+namespace corvina {
+
+AppState &MainFormHost::appState() { return m_main->state(); }
+
+QString MainFormHost::currentFolder() const { return m_main->fileList()->directory(); }
+
+QList<ListedFile> MainFormHost::listedFiles(bool selectedOnly) const
+{
+    const TFileList &list = *m_main->fileList();
+    QList<ListedFile> files;
+    for (int row = 0; row < list.count(); ++row) {
+        if (list.isDir(row) || (selectedOnly && !list.isSelected(row)))
+            continue;
+        files.append({list.path(row), list.size(row)});
+    }
+    return files;
+}
+
+QStringList MainFormHost::operationFiles() const
+{
+    if (m_main->state().operationSource() == OperationSource::ListBoxEntries)
+        return m_main->listBoxModel()->paths();
+    QStringList files;
+    for (const ListedFile &file : listedFiles(true))
+        files << file.path;
+    return files;
+}
+
+void MainFormHost::refreshFileList() { m_main->RefreshDirectory1Click(); }
+void MainFormHost::updateStatus() { m_main->UpdateStatusBar(); }
+void MainFormHost::closePreview() { m_main->ClosePreview(); }
+
+void MainFormHost::reportUnavailable(const QString &handler)
+{
+    m_main->statusBarWidget()->showMessage(TMainForm::tr("This command is not available in this version."), 3000);
+    emit m_main->commandUnavailable(handler);
+}
+
+bool MainFormHost::option(const char *name) const { return m_main->option(name); }
+QWidget *MainFormHost::dialogParent() { return m_main; }
+
+void MainFormHost::playerNotOnTop()
+{
+    if (m_main->player())
+        m_main->player()->PlayerNotOnTop();
+}
+
+void MainFormHost::playerOnTop()
+{
+    if (m_main->player())
+        m_main->player()->PlayerOnTop();
+}
+
+} // namespace corvina
