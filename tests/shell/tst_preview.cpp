@@ -13,6 +13,7 @@
 #include "cvnview/viewer/preview/TFileViewer.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QMimeData>
@@ -37,6 +38,8 @@ private slots:
     void stepWrapsAndSkipsOtherKinds();
     void brokenImageBeepsOrReports_data();
     void brokenImageBeepsOrReports();
+    void brokenBitmapClickedInListReports_data();
+    void brokenBitmapClickedInListReports();
     void statusShowsImageInformation();
     void closeFileEmptiesPreview();
     void textAndBinaryViewSwitchInPlace();
@@ -168,6 +171,52 @@ void TestPreview::brokenImageBeepsOrReports()
     QVERIFY(!main->imageView()->hasPicture());
     // The kind is still stored at the end of the open.
     QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+}
+
+void TestPreview::brokenBitmapClickedInListReports_data()
+{
+    QTest::addColumn<bool>("beep");
+    QTest::newRow("beep only") << true;
+    QTest::newRow("error box") << false;
+}
+
+// A real mouse click on the list: the failure of both bitmap readers comes
+// back as a value, so nothing escapes the click's signal, the box (or the
+// beep) follows the option and the busy pointer is gone.
+void TestPreview::brokenBitmapClickedInListReports()
+{
+    QFETCH(bool, beep);
+    {
+        QFile f(m_dir->filePath(QStringLiteral("h_broken.bmp")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BM this is no bitmap");
+    }
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = s.mainForm();
+    main->resize(800, 600);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->optForm()->setChecked("BeepOnError", beep);
+    TFileList *list = main->fileList();
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->name(i) == QLatin1String("h_broken.bmp"))
+            row = i;
+    QVERIFY(row >= 0);
+    QAbstractItemView *view = list->currentView();
+    const QRect item = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("h_broken.bmp")));
+    if (beep) {
+        QVERIFY(m_dialogs->messages.isEmpty());
+    } else {
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
+        QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Cannot open this file!"));
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!main->imageView()->hasPicture());
 }
 
 void TestPreview::statusShowsImageInformation()
