@@ -1,5 +1,6 @@
 #include "cvnview/batch/TConvertForm.h"
 
+#include "common/Application.h"
 #include "common/Dialogs.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
@@ -146,9 +147,10 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TConvertForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TConvertForm::BitBtn2Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TConvertForm::SpeedButton1Click);
+    // OK stores the settings: a failing store ends in the error box, not in the dialog's loop.
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connectGuarded(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(TargetDir, &QLineEdit::textChanged, this, &TConvertForm::TargetDirChange);
     connect(Resize, &QCheckBox::clicked, this, &TConvertForm::ResizeClick);
     connect(ResizeWithRatio, &QCheckBox::clicked, this, &TConvertForm::ResizeWithRatioClick);

@@ -1,4 +1,7 @@
 #include "common/AppState.h"
+#include "common/CommandHost.h"
+#include "common/Dialogs.h"
+#include "cvnview/batch/ListBoxCommands.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/batch/ListPopupRules.h"
@@ -30,6 +33,49 @@ QList<ListBoxEntry> numbered(int n, qint64 size = 10)
     return out;
 }
 
+// The main window as the list box commands see it: a listing with a
+// selection, and a record of what the commands asked.
+class FakeHost : public CommandHost {
+public:
+    explicit FakeHost(AppState &state) : m_state(state) {}
+    AppState &appState() override { return m_state; }
+    QString currentFolder() const override { return QStringLiteral("/d/"); }
+    QList<ListedFile> listedFiles(bool selectedOnly) const override
+    {
+        QList<ListedFile> out;
+        for (int i = 0; i < listed.size(); ++i)
+            if (!selectedOnly || selected.contains(i))
+                out.append(listed.at(i));
+        return out;
+    }
+    QStringList operationFiles() const override
+    {
+        sources.append(m_state.operationSource());
+        QStringList out;
+        for (const ListedFile &f : listedFiles(true))
+            out << f.path;
+        return m_state.operationSource() == OperationSource::ListBoxEntries ? listBoxPaths : out;
+    }
+    void refreshFileList() override {}
+    void updateStatus() override {}
+    void closePreview() override {}
+    void reportUnavailable(const QString &handler) override { unavailable << handler; }
+    bool option(const char *) const override { return false; }
+    QWidget *dialogParent() override { return nullptr; }
+    void playerNotOnTop() override { ++playerAside; }
+    void playerOnTop() override { --playerAside; }
+
+    QList<ListedFile> listed;
+    QList<int> selected;
+    QStringList listBoxPaths;
+    mutable QList<OperationSource> sources;
+    QStringList unavailable;
+    int playerAside = 0;
+
+private:
+    AppState &m_state;
+};
+
 } // namespace
 
 class TestListBox : public QObject {
@@ -53,6 +99,9 @@ private slots:
     void viewDropAndDragData();
     void viewDeleteKeyAndScrollExtent();
     void popupRules();
+    void commandsCollectFromTheListing();
+    void conversionTakesItsSourceForOneCall_data();
+    void conversionTakesItsSourceForOneCall();
 
 private:
     AppState *m_state = nullptr;
@@ -327,6 +376,55 @@ void TestListBox::popupRules()
     QCOMPARE(selected.value("Removefromlistbox1", false), true);
     for (const char *always : {"LoadFromFile1", "ShowListboxPanel1"})
         QCOMPARE(empty.value(always, false), true);
+}
+
+void TestListBox::commandsCollectFromTheListing()
+{
+    FakeHost host(*m_state);
+    host.listed = {{QStringLiteral("/d/a"), 3}, {QStringLiteral("/d/b"), 4}, {QStringLiteral("/d/c"), 5}};
+    host.selected = {1};
+    ListBoxCommands commands(host, *m_model);
+    commands.SpeedButton7Click();
+    QCOMPARE(m_model->paths(), QStringList{QStringLiteral("/d/b")});
+    commands.SpeedButton11Click();
+    QCOMPARE(m_model->paths(), (QStringList{QStringLiteral("/d/b"), QStringLiteral("/d/a"), QStringLiteral("/d/c")}));
+    QCOMPARE(m_state->listBoxTotalSize(), qint64(12));
+    commands.removePaths({QStringLiteral("/d/a")});
+    QCOMPARE(m_model->count(), 2);
+    commands.SpeedButton12Click();
+    QCOMPARE(m_model->count(), 0);
+    QCOMPARE(m_state->listBoxTotalSize(), qint64(0));
+    QVERIFY(host.unavailable.isEmpty());
+}
+
+void TestListBox::conversionTakesItsSourceForOneCall_data()
+{
+    QTest::addColumn<bool>("fromListBox");
+    QTest::newRow("selection") << false;
+    QTest::newRow("list box") << true;
+}
+
+// With no files the command stops with the information box; either way the
+// source it asked for holds only during the call.
+void TestListBox::conversionTakesItsSourceForOneCall()
+{
+    QFETCH(bool, fromListBox);
+    ScriptedDialogProvider dialogs;
+    ScopedDialogProvider scope(&dialogs);
+    FakeHost host(*m_state);
+    ListBoxCommands commands(host, *m_model);
+    if (fromListBox)
+        commands.LConvertClick();
+    else
+        commands.ConvertImage1Click();
+    const OperationSource expected = fromListBox ? OperationSource::ListBoxEntries : OperationSource::FileListSelection;
+    QCOMPARE(host.sources.size(), 1);
+    QVERIFY(host.sources.first() == expected);
+    QVERIFY(m_state->operationSource() == OperationSource::FileListSelection);
+    QCOMPARE(dialogs.messages.size(), 1);
+    QCOMPARE(dialogs.messages.first().kind, MsgKind::Information);
+    QCOMPARE(dialogs.messages.first().text, QStringLiteral("Please select file(s) first"));
+    QCOMPARE(host.playerAside, 0);
 }
 
 QTEST_MAIN(TestListBox)

@@ -19,6 +19,10 @@ private slots:
     void playerOwnsImagePaneWhilePlaying();
     void popupVisibility_data();
     void popupVisibility();
+    void fileMenuRules_data();
+    void fileMenuRules();
+    void editMenuRules_data();
+    void editMenuRules();
 };
 
 void TestFileListStatus::sizeText_data()
@@ -214,6 +218,57 @@ void TestFileListStatus::popupVisibility()
     QCOMPARE(got, expected);
     input.hasFocusedItem = false;
     QVERIFY(!filePopupVisibility(input));
+}
+
+void TestFileListStatus::fileMenuRules_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("focusedFile");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("expected");   // selection compress close view zip
+    QTest::newRow("nothing") << 0 << false << false << "" << "00000";
+    QTest::newRow("selection, folder focused") << 2 << false << false << "/a/x.jpg" << "11000";
+    QTest::newRow("preview shown") << 0 << true << true << "/a/x.jpg" << "00110";
+    QTest::newRow("zip any case") << 1 << true << true << "/a/b.zIp" << "11111";
+    QTest::newRow("zip in the folder name only") << 1 << false << true << "/a.zip/b" << "11010";
+}
+
+void TestFileListStatus::fileMenuRules()
+{
+    QFETCH(int, selected);
+    QFETCH(bool, shown);
+    QFETCH(bool, focusedFile);
+    QFETCH(QString, current);
+    QFETCH(QString, expected);
+    const FileMenuState m = fileMenuState({selected, shown, focusedFile, current});
+    const QString got = QString::number(m.selectionCommands) + QString::number(m.compressAndSend)
+                        + QString::number(m.closeFile) + QString::number(m.viewItems) + QString::number(m.zipItems);
+    QCOMPARE(got, expected);
+}
+
+void TestFileListStatus::editMenuRules_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("items");
+    QTest::addColumn<QString>("expected");   // copy paste selection
+    QTest::newRow("still image") << 0 << true << "111";
+    QTest::newRow("bitmap, empty list") << 1 << false << "110";
+    QTest::newRow("animated gif") << 2 << true << "101";
+    QTest::newRow("sound") << 3 << true << "001";
+    QTest::newRow("cursor") << 5 << true << "001";
+    QTest::newRow("other") << 7 << false << "000";
+}
+
+void TestFileListStatus::editMenuRules()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, items);
+    QFETCH(QString, expected);
+    const EditMenuState m = editMenuState(kind, items);
+    const QString got = QString::number(m.copyToClipboard) + QString::number(m.pasteFromClipboard)
+                        + QString::number(m.selectionCommands);
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TestFileListStatus)

@@ -2,6 +2,7 @@
 // through the real window offscreen with a real settings store.
 
 #include "common/AppState.h"
+#include "common/Application.h"
 #include "common/Dialogs.h"
 #include "common/Registry.h"
 #include "cvnview/browser/FileList.h"
@@ -98,6 +99,9 @@ private slots:
     void hintReplacesPanes();
     void startsWithFileArgument();
     void escapedErrorShowsErrorBox();
+    void laterCommandsReportTheirHandler_data();
+    void laterCommandsReportTheirHandler();
+    void guardedConnectionEndsInErrorBox();
 
 private:
     ScriptedDialogProvider *m_dialogs = nullptr;
@@ -480,6 +484,57 @@ void TestMainForm::escapedErrorShowsErrorBox()
     QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
     QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Invalid data type for 'AutoOpen'"));
     QVERIFY(m_dialogs->dialogsShown.isEmpty());
+}
+
+void TestMainForm::laterCommandsReportTheirHandler_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("handler");
+    QTest::newRow("file operation") << "NewFolder1" << "NewFolder1Click";
+    QTest::newRow("list box file operation") << "LDelete" << "LDeleteClick";
+    QTest::newRow("bookmark") << "AddBookmark1" << "AddBookmark1Click";
+    QTest::newRow("launch") << "Explo1" << "Explo1Click";
+    QTest::newRow("association") << "AssociateFileTypes1" << "AssociateFileTypes1Click";
+    QTest::newRow("image operation") << "ZoomIn1" << "ZoomIn1Click";
+    QTest::newRow("full screen") << "FullScreen1" << "FullScreen1Click";
+    QTest::newRow("wallpaper") << "SetAsDesktopWallpaper1" << "SetAsDesktopWallpaper1Click";
+    QTest::newRow("slide show") << "SlideShow2" << "SlideShow2Click";
+    QTest::newRow("zip") << "CompressToZIP2" << "CompressToZIPClick";
+    QTest::newRow("mail") << "SendAsAttachments2" << "SendAsAttachments2Click";
+    QTest::newRow("help") << "About1" << "About1Click";
+}
+
+// Each menu item reaches its command object, which still reports itself.
+void TestMainForm::laterCommandsReportTheirHandler()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, handler);
+    Startup s({QStringLiteral("cvnview"), m_folder->path()});
+    TMainForm *main = s.mainForm();
+    QSignalSpy unavailable(main, &TMainForm::commandUnavailable);
+    main->action(item)->trigger();
+    QCOMPARE(unavailable.size(), 1);
+    QCOMPARE(unavailable.first().first().toString(), handler);
+    QCOMPARE(main->statusBarWidget()->currentMessage(), QStringLiteral("This command is not available in this version."));
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void TestMainForm::guardedConnectionEndsInErrorBox()
+{
+    QAction action;
+    QObject context;
+    int ran = 0;
+    connectGuarded(&action, &QAction::triggered, &context, [&](bool) {
+        ++ran;
+        TRegistry reg;
+        reg.OpenKey(kRoot + QStringLiteral("\\Nowhere"), true);
+        reg.ReadBool(QStringLiteral("Missing"));
+    });
+    action.trigger();
+    QCOMPARE(ran, 1);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
+    QVERIFY(m_dialogs->messages.first().text.contains(QLatin1String("Missing")));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "cvnview/viewer/FileKind.h"
+#include "cvnview/viewer/PreviewStep.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -15,6 +16,8 @@ private slots:
     void byExtension_data();
     void byExtension();
     void gifFrames();
+    void stepTarget_data();
+    void stepTarget();
 };
 
 void TestFileKind::byExtension_data()
@@ -79,6 +82,40 @@ void TestFileKind::gifFrames()
     // Pictures built from several image blocks without delays are one frame.
     QVERIFY2(composite.isEmpty(), qPrintable(composite.join(QLatin1Char(' '))));
     QVERIFY(animated > 0);
+}
+
+void TestFileKind::stepTarget_data()
+{
+    // One letter per row: i image, s sound, o other.
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("includeStart");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("next skips others") << "ioois" << 0 << 1 << false << 3;
+    QTest::newRow("next wraps") << "ioois" << 3 << 1 << false << 0;
+    QTest::newRow("previous wraps") << "ioois" << 0 << -1 << false << 3;
+    QTest::newRow("only itself") << "oio" << 1 << 1 << false << -1;
+    QTest::newRow("start counts when nothing focused") << "ioi" << 0 << 1 << true << 0;
+    QTest::newRow("start not wanted") << "oii" << 0 << 1 << true << 1;
+    QTest::newRow("none of the kinds") << "oos" << 0 << 1 << true << -1;
+    QTest::newRow("empty list") << "" << 0 << 1 << true << -1;
+}
+
+void TestFileKind::stepTarget()
+{
+    QFETCH(QString, rows);
+    QFETCH(int, from);
+    QFETCH(int, direction);
+    QFETCH(bool, includeStart);
+    QFETCH(int, expected);
+    auto kindAt = [&rows](int row) {
+        const QChar c = rows.at(row);
+        return c == u'i' ? int(KindStillImage) : c == u's' ? int(KindSound) : int(KindOther);
+    };
+    QCOMPARE(corvina::stepTarget(int(rows.size()), from, direction, includeStart, kindAt,
+                                 {KindStillImage, KindBitmap, KindAnimatedGif}),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestFileKind)
