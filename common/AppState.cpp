@@ -8,8 +8,8 @@ void AppState::reset()
 {
     m_operationSource = OperationSource::FileListSelection;
     setListBoxTotalSize(0);
-    setCurrentKind(KindOther);
-    setDisplayedKind(KindNothingShown);
+    setCurrentKind(FileKind::Other);
+    setDisplayedKind(FileKind::NothingShown);
     setCurrentFile(QString());
     setSpecialView(false);
     m_lastSelectMask = QStringLiteral("*.*");
@@ -27,7 +27,7 @@ void AppState::setCurrentFile(const QString &path)
     emit currentFileChanged(path);
 }
 
-void AppState::setCurrentKind(int kind)
+void AppState::setCurrentKind(FileKind kind)
 {
     if (kind == m_currentKind)
         return;
@@ -35,7 +35,7 @@ void AppState::setCurrentKind(int kind)
     emit currentKindChanged(kind);
 }
 
-void AppState::setDisplayedKind(int kind)
+void AppState::setDisplayedKind(FileKind kind)
 {
     if (kind == m_displayedKind)
         return;

@@ -7,17 +7,23 @@
 
 namespace corvina {
 
-// Kinds of the current file.
-enum FileKind : int {
-    KindStillImage = 0,
-    KindBitmap = 1,
-    KindAnimatedGif = 2,
-    KindSound = 3,
-    KindVideo = 4,
-    KindCursor = 5,
-    KindOther = 7,
-    KindNothingShown = 8,   // only for the displayed kind
+// Kinds of the current file; the numbers are the ones stored and compared.
+enum class FileKind : int {
+    StillImage = 0,
+    Bitmap = 1,
+    AnimatedGif = 2,
+    Sound = 3,
+    Video = 4,
+    Cursor = 5,
+    Other = 7,
+    NothingShown = 8,   // only for the displayed kind
 };
+
+// The still image kinds: still image, bitmap, animated GIF.
+constexpr bool isImageKind(FileKind kind)
+{
+    return kind == FileKind::StillImage || kind == FileKind::Bitmap || kind == FileKind::AnimatedGif;
+}
 
 enum class OperationSource { FileListSelection, ListBoxEntries };
 
@@ -31,10 +37,10 @@ public:
 
     QString currentFile() const { return m_currentFile; }
     void setCurrentFile(const QString &path);
-    int currentKind() const { return m_currentKind; }
-    void setCurrentKind(int kind);
-    int displayedKind() const { return m_displayedKind; }
-    void setDisplayedKind(int kind);
+    FileKind currentKind() const { return m_currentKind; }
+    void setCurrentKind(FileKind kind);
+    FileKind displayedKind() const { return m_displayedKind; }
+    void setDisplayedKind(FileKind kind);
     // The text or archive view replaces the preview.
     bool specialView() const { return m_specialView; }
     void setSpecialView(bool on);
@@ -67,16 +73,16 @@ public:
 
 signals:
     void currentFileChanged(const QString &path);
-    void currentKindChanged(int kind);
-    void displayedKindChanged(int kind);
+    void currentKindChanged(corvina::FileKind kind);
+    void displayedKindChanged(corvina::FileKind kind);
     void specialViewChanged(bool on);
     void listBoxTotalSizeChanged(qint64 size);
     void playerInUseChanged(bool on);
 
 private:
     QString m_currentFile;
-    int m_currentKind = KindOther;
-    int m_displayedKind = KindNothingShown;
+    FileKind m_currentKind = FileKind::Other;
+    FileKind m_displayedKind = FileKind::NothingShown;
     bool m_specialView = false;
     OperationSource m_operationSource = OperationSource::FileListSelection;
     qint64 m_listBoxTotalSize = 0;

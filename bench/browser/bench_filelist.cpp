@@ -199,7 +199,7 @@ int main(int argc, char **argv)
     FileListStatus status;
     FileListStatus::CurrentState state;
     state.currentFile = list.focusedPath();
-    state.currentKind = 7;
+    state.currentKind = FileKind::Other;
     list.selectAll();
     StatusTexts texts;
     t = medianMs(5, [&] { texts = status.update(list, state); });

@@ -33,7 +33,7 @@ QString FileListStatus::colourText(int bitsPerPixel)
     }
 }
 
-QString FileListStatus::imageText(const ImageInfo &info, int kind)
+QString FileListStatus::imageText(const ImageInfo &info, FileKind kind)
 {
     if (!info.ok)
         return QString();
@@ -41,7 +41,7 @@ QString FileListStatus::imageText(const ImageInfo &info, int kind)
         return info.formatName;
     if (info.bitsPerPixel < 0 || info.colors < 0)
         return QString();
-    const QString format = kind == 2 ? QStringLiteral("Animated GIF") : info.formatName;
+    const QString format = kind == FileKind::AnimatedGif ? QStringLiteral("Animated GIF") : info.formatName;
     const QString compression = info.compression == u"None" ? QString() : info.compression;
     return format + QStringLiteral("  ") + QString::number(info.width) + u'x'
            + QString::number(info.height) + QStringLiteral("  ") + colourText(info.bitsPerPixel)
@@ -65,13 +65,13 @@ StatusTexts FileListStatus::update(const TFileList &list, const CurrentState &st
     texts.labels = fileLabels(list, state.currentFile);
     texts.selection = selectionText(list.selectedCount());
     texts.size = sizeText(list.selectedTotalSize(), locale);
-    if (state.currentKind == 3 || state.currentKind == 4) {
+    if (state.currentKind == FileKind::Sound || state.currentKind == FileKind::Video) {
         // The player writes its own text there while it plays.
         if (state.playerVisible || !state.playerInUse)
             texts.image = QString();
     } else {
         texts.image = QString();
-        const bool still = state.currentKind >= 0 && state.currentKind <= 2;
+        const bool still = isImageKind(state.currentKind);
         if (still && state.loadImageInfo && m_query && !state.currentFile.isEmpty())
             texts.image = imageText(m_query(state.currentFile), state.currentKind);
     }

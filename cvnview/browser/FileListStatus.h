@@ -3,6 +3,7 @@
 // describe the focus and the selection of the file list. Plain logic: the
 // main window puts the texts into its widgets.
 
+#include "common/AppState.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"   // ImageInfo only; the query is injected
 
 #include <QLocale>
@@ -33,7 +34,7 @@ public:
     // What the rest of the program knows about the current file.
     struct CurrentState {
         QString currentFile;
-        int currentKind = 7;        // 0..2 still images, 3 sound, 4 video, 7 none
+        FileKind currentKind = FileKind::Other;
         bool loadImageInfo = false; // the option LoadImageInfo
         bool playerVisible = false;
         bool playerInUse = false;
@@ -47,7 +48,7 @@ public:
     static QString colourText(int bitsPerPixel);
     // The image pane for a successful query; empty when the query failed
     // or reported a negative depth or colour count.
-    static QString imageText(const ImageInfo &info, int kind);
+    static QString imageText(const ImageInfo &info, FileKind kind);
 
     // UpdateFileLabels.
     static FileLabelTexts fileLabels(const TFileList &list, const QString &currentFile);

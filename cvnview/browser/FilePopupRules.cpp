@@ -10,7 +10,7 @@ std::optional<FilePopupVisibility> filePopupVisibility(const FilePopupInput &inp
         return std::nullopt;
     FilePopupVisibility v;
     v.exploreFolder = input.focusedIsDir;
-    v.setAsWallpaper = input.currentKind >= 0 && input.currentKind <= 2;
+    v.setAsWallpaper = isImageKind(input.currentKind);
     v.viewAsTextOrBinary = !v.exploreFolder;
     v.compressAndSend = input.selectedCount > 0;
     v.zipItems = input.currentFile.toUpper().endsWith(QStringLiteral(".ZIP"));
@@ -28,11 +28,11 @@ FileMenuState fileMenuState(const FileMenuInput &input)
     return s;
 }
 
-EditMenuState editMenuState(int currentKind, bool listHasItems)
+EditMenuState editMenuState(FileKind currentKind, bool listHasItems)
 {
     EditMenuState s;
-    s.copyToClipboard = currentKind >= 0 && currentKind <= 2;     // still image kinds
-    s.pasteFromClipboard = currentKind == 0 || currentKind == 1;  // not the animated GIF
+    s.copyToClipboard = isImageKind(currentKind);
+    s.pasteFromClipboard = currentKind == FileKind::StillImage || currentKind == FileKind::Bitmap;
     s.selectionCommands = listHasItems;
     return s;
 }

@@ -3,6 +3,8 @@
 // opens. With no focused item the items keep their previous visibility,
 // so the caller applies nothing then.
 
+#include "common/AppState.h"
+
 #include <QString>
 #include <optional>
 
@@ -19,7 +21,7 @@ struct FilePopupVisibility {
 struct FilePopupInput {
     bool hasFocusedItem = false;
     bool focusedIsDir = false;
-    int currentKind = 7;
+    FileKind currentKind = FileKind::Other;
     int selectedCount = 0;
     QString currentFile;
 };
@@ -52,6 +54,6 @@ struct EditMenuState {
     bool selectionCommands = false;
 };
 
-EditMenuState editMenuState(int currentKind, bool listHasItems);
+EditMenuState editMenuState(FileKind currentKind, bool listHasItems);
 
 } // namespace corvina

@@ -106,12 +106,12 @@ KeyCommand dispatchKey(int key, Qt::KeyboardModifiers modifiers, const KeyContex
     if (KeyCommand c = firstMatch(kGeneralRows, key, modifiers, context); c != KeyCommand::None)
         return c;
     switch (context.currentKind) {
-    case KindSound:
-    case KindVideo:
+    case FileKind::Sound:
+    case FileKind::Video:
         return firstMatch(kMediaRows, key, modifiers, context);
-    case KindStillImage:
-    case KindBitmap:
-    case KindAnimatedGif:
+    case FileKind::StillImage:
+    case FileKind::Bitmap:
+    case FileKind::AnimatedGif:
         return firstMatch(kImageRows, key, modifiers, context);
     default:
         return KeyCommand::None;

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's own key table, consulted before the focused control.
 
+#include "common/AppState.h"
+
 #include <Qt>
 
 namespace corvina {
@@ -34,7 +36,7 @@ enum class KeyCommand {
 
 // What the table's conditions look at, sampled at the key press.
 struct KeyContext {
-    int currentKind = 7;              // kind of the current file
+    FileKind currentKind = FileKind::Other;   // kind of the current file
     bool fileListFocused = false;
     bool fileListEditing = false;
     bool playerInUse = false;

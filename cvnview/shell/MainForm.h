@@ -9,6 +9,7 @@
 // lives in command objects of the libraries of their concern; a handler
 // forwards to its object in one line.
 
+#include "common/AppState.h"
 #include "cvnview/shell/KeyDispatch.h"
 
 #include <QHash>
@@ -94,12 +95,12 @@ public:
     // result, for the handler to report.
     LoadResult ShowImage(const QString &path);
     // The beep or the error box for a failed load, by the BeepOnError option.
-    void ReportLoadFailure(int kind, const LoadResult &result);
+    void ReportLoadFailure(FileKind kind, const LoadResult &result);
     void ApplyDisplayOptions();
     void ResetImageDisplay();
     void CloseSpecialView();
     void ClosePlayer();
-    bool StepToFile(int direction, const QList<int> &kinds);
+    bool StepToFile(int direction, const QList<FileKind> &kinds);
     void SmartImage1IlibError(const QString &message);
     void SmartImage1Progress(int percent, bool &cancel);
     void FileList1KeyUp();

@@ -22,7 +22,7 @@ void TMainForm::FileListPopup1Popup()
     FilePopupInput input;
     input.hasFocusedItem = FileList1->focusedIndex() >= 0;
     input.focusedIsDir = FileList1->focusedIsDir();
-    input.currentKind = input.focusedIsDir ? int(KindOther) : FileKindOf(FileList1->focusedPath());
+    input.currentKind = input.focusedIsDir ? FileKind::Other : FileKindOf(FileList1->focusedPath());
     input.selectedCount = FileList1->selectedCount();
     input.currentFile = m_state->currentFile();
     const std::optional<FilePopupVisibility> v = filePopupVisibility(input);

@@ -189,7 +189,7 @@ void TMainForm::File1Click()
 {
     FileMenuInput input;
     input.selectedCount = FileList1->selectedCount();
-    input.previewShown = m_state->displayedKind() != KindNothingShown || m_state->specialView();
+    input.previewShown = m_state->displayedKind() != FileKind::NothingShown || m_state->specialView();
     input.focusedIsFile = FileList1->count() > 0 && FileList1->focusedIndex() >= 0 && !FileList1->focusedIsDir();
     input.currentFile = m_state->currentFile();
     const FileMenuState menu = fileMenuState(input);

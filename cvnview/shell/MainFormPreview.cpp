@@ -27,11 +27,6 @@ namespace corvina {
 
 namespace {
 
-bool isImageKind(int kind)
-{
-    return kind == KindStillImage || kind == KindBitmap || kind == KindAnimatedGif;
-}
-
 bool failed(const LoadResult &result)
 {
     return !result.error.isEmpty();
@@ -121,14 +116,14 @@ void TMainForm::FolderChanged()
     ClosePlayer();
     restoreDefaultPointer();
     m_state->setCurrentFile(QString());
-    m_state->setCurrentKind(KindOther);
-    m_state->setDisplayedKind(KindNothingShown);
+    m_state->setCurrentKind(FileKind::Other);
+    m_state->setDisplayedKind(FileKind::NothingShown);
     UpdateStatusBar();
 }
 
 void TMainForm::OpenFile(const QString &path)
 {
-    const int kind = FileKindOf(path);
+    const FileKind kind = FileKindOf(path);
     if (kind != m_state->displayedKind())
         ClosePreview();
     if (m_state->specialView())
@@ -136,7 +131,7 @@ void TMainForm::OpenFile(const QString &path)
     m_state->setCurrentKind(kind);
     m_state->setCurrentFile(path);
     UpdateStatusBar();
-    if (kind == KindOther) {
+    if (kind == FileKind::Other) {
         ClosePreview();
         m_state->setCurrentKind(kind);
         return;
@@ -146,16 +141,16 @@ void TMainForm::OpenFile(const QString &path)
         const BusyPointer busy;
         if (isImageKind(kind))
             loaded = ShowImage(path);
-        else if (kind == KindSound && m_player)
+        else if (kind == FileKind::Sound && m_player)
             m_player->PlaySound(path);
-        else if (kind == KindVideo && m_player) {
+        else if (kind == FileKind::Video && m_player) {
             m_player->setImageRect(SmartImage1->rect());
             m_player->PlayVideo(path);
         }
     }
     if (failed(loaded))
         ReportLoadFailure(kind, loaded);
-    if (kind == KindCursor)
+    if (kind == FileKind::Cursor)
         openCursor(path);
     m_state->setDisplayedKind(kind);
 }
@@ -164,7 +159,7 @@ LoadResult TMainForm::ShowImage(const QString &path)
 {
     LoadResult result;
     ImageToolbar->setVisible(action(QStringLiteral("ShowImageToolbar"))->isChecked());
-    if (m_state->currentKind() == KindAnimatedGif) {
+    if (m_state->currentKind() == FileKind::AnimatedGif) {
         if (!GIFImage1->setFileName(path))
             result.error = tr("Cannot open this file!");
         ApplyDisplayOptions();
@@ -220,11 +215,11 @@ LoadResult TMainForm::ShowImage(const QString &path)
     return result;
 }
 
-void TMainForm::ReportLoadFailure(int kind, const LoadResult &result)
+void TMainForm::ReportLoadFailure(FileKind kind, const LoadResult &result)
 {
     qCWarning(lcShell) << "preview not loaded:" << m_state->currentFile() << result.error;
     const bool beep = option("BeepOnError");
-    if (kind == KindAnimatedGif) {
+    if (kind == FileKind::AnimatedGif) {
         // The GIF view only beeps, and the pointer returns to the default.
         if (beep)
             QApplication::beep();
@@ -237,7 +232,7 @@ void TMainForm::ReportLoadFailure(int kind, const LoadResult &result)
         Dialogs::error(result.error, this);
     ProgressBar1->setValue(0);
     imageView()->unsetCursor();
-    m_state->setDisplayedKind(KindNothingShown);
+    m_state->setDisplayedKind(FileKind::NothingShown);
 }
 
 void TMainForm::SmartImage1IlibError(const QString &message)
@@ -255,11 +250,11 @@ void TMainForm::SmartImage1IlibError(const QString &message)
 
 void TMainForm::ApplyDisplayOptions()
 {
-    const int kind = m_state->currentKind();
+    const FileKind kind = m_state->currentKind();
     const bool stretch = action(QStringLiteral("StretchImage1"))->isChecked();
     const bool tile = action(QStringLiteral("TileImage1"))->isChecked();
     const bool center = action(QStringLiteral("CenterImage1"))->isChecked();
-    if (kind == KindStillImage || kind == KindBitmap) {
+    if (kind == FileKind::StillImage || kind == FileKind::Bitmap) {
         TPMultiImage *image = imageView();
         image->setImageDither(option("DitherImage"));
         image->setStretch(stretch);
@@ -269,7 +264,7 @@ void TMainForm::ApplyDisplayOptions()
         image->setScrolling(!tile && !stretch);
         image->setCursor(Qt::OpenHandCursor);
         image->show();
-    } else if (kind == KindAnimatedGif) {
+    } else if (kind == FileKind::AnimatedGif) {
         GIFImage1->setStretchRatio(stretch);
         GIFImage1->setTile(tile);
         GIFImage1->setCenter(center);
@@ -288,7 +283,7 @@ void TMainForm::ResetImageDisplay()
     SmartImage1->hide();
     ImageToolbar->hide();
     ProgressBar1->setValue(0);
-    m_state->setDisplayedKind(KindNothingShown);
+    m_state->setDisplayedKind(FileKind::NothingShown);
 }
 
 void TMainForm::ClosePreview()
@@ -297,8 +292,8 @@ void TMainForm::ClosePreview()
     ClosePlayer();
     if (m_state->specialView())
         CloseSpecialView();
-    m_state->setCurrentKind(KindOther);
-    m_state->setDisplayedKind(KindNothingShown);
+    m_state->setCurrentKind(FileKind::Other);
+    m_state->setDisplayedKind(FileKind::NothingShown);
     restoreDefaultPointer();
 }
 
@@ -309,12 +304,12 @@ void TMainForm::restoreDefaultPointer()
         QApplication::restoreOverrideCursor();
 }
 
-bool TMainForm::StepToFile(int direction, const QList<int> &kinds)
+bool TMainForm::StepToFile(int direction, const QList<FileKind> &kinds)
 {
     const int count = FileList1->count();
     if (count == 0)
         return false;
-    auto kindAt = [this](int row) { return FileList1->isDir(row) ? int(KindOther) : FileKindOf(FileList1->path(row)); };
+    auto kindAt = [this](int row) { return FileList1->isDir(row) ? FileKind::Other : FileKindOf(FileList1->path(row)); };
     int cur = FileList1->focusedIndex();
     const bool nothingFocused = cur < 0;
     if (nothingFocused) {
@@ -329,7 +324,7 @@ bool TMainForm::StepToFile(int direction, const QList<int> &kinds)
         return false;
     const QString path = FileList1->path(target);
     m_state->setCurrentFile(path);
-    const int kind = FileKindOf(path);
+    const FileKind kind = FileKindOf(path);
     m_state->setCurrentKind(kind);
     for (int i = 0; i < count; ++i)
         FileList1->setSelected(i, false);
@@ -339,7 +334,7 @@ bool TMainForm::StepToFile(int direction, const QList<int> &kinds)
     UpdateStatusBar();
     if (!option("AutoOpen"))
         ClosePreview();
-    else if (kind != KindVideo || !isDatOrMpg(path) || option("AutoOpenDAT"))
+    else if (kind != FileKind::Video || !isDatOrMpg(path) || option("AutoOpenDAT"))
         OpenFile(path);
     else
         ClosePreview();
@@ -349,17 +344,17 @@ bool TMainForm::StepToFile(int direction, const QList<int> &kinds)
 
 void TMainForm::Nextimage1Click()
 {
-    StepToFile(1, {KindStillImage, KindBitmap, KindAnimatedGif});
+    StepToFile(1, {FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif});
 }
 
 void TMainForm::PrevImage1Click()
 {
-    StepToFile(-1, {KindStillImage, KindBitmap, KindAnimatedGif});
+    StepToFile(-1, {FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif});
 }
 
 void TMainForm::Reload1Click()
 {
-    const int kind = m_state->currentKind();
+    const FileKind kind = m_state->currentKind();
     if (!isImageKind(kind) || m_state->currentFile().isEmpty())
         return;
     const LoadResult loaded = ShowImage(m_state->currentFile());

@@ -61,8 +61,8 @@ void TMainForm::ApplyOptionsToMain()
     if (opt->checked("ShowProgressBar"))
         m_progressConnection = connect(imageView(), &TPMultiImage::OnProgress, this, &TMainForm::SmartImage1Progress);
     ApplyPanelVisibility();
-    if (m_state->displayedKind() == KindStillImage || m_state->displayedKind() == KindBitmap
-        || m_state->displayedKind() == KindAnimatedGif)
+    if (m_state->displayedKind() == FileKind::StillImage || m_state->displayedKind() == FileKind::Bitmap
+        || m_state->displayedKind() == FileKind::AnimatedGif)
         ApplyDisplayOptions();
 }
 
@@ -181,7 +181,7 @@ void TMainForm::Splitter1Moved()
 
 void TMainForm::FormResize()
 {
-    if (m_state->currentKind() == KindVideo && m_player)
+    if (m_state->currentKind() == FileKind::Video && m_player)
         m_player->setImageRect(SmartImage1->rect());
     scrollFocusedIntoView();
 }

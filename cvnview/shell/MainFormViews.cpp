@@ -36,7 +36,7 @@ void TMainForm::showAsText(bool binary)
 {
     if (m_state->currentFile().isEmpty())
         return;
-    m_state->setDisplayedKind(KindOther);
+    m_state->setDisplayedKind(FileKind::Other);
     if (!m_fileViewer) {
         const QString file = m_state->currentFile();
         ClosePreview();

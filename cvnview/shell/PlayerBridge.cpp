@@ -11,9 +11,9 @@
 namespace corvina {
 
 QString PlayerBridge::CurrentFile() const { return m_main->state().currentFile(); }
-int PlayerBridge::CurrentKind() const { return m_main->state().currentKind(); }
-void PlayerBridge::SetDisplayedKind(int kind) { m_main->state().setDisplayedKind(kind); }
-bool PlayerBridge::StepToFile(int direction, int kind) { return m_main->StepToFile(direction, {kind}); }
+FileKind PlayerBridge::CurrentKind() const { return m_main->state().currentKind(); }
+void PlayerBridge::SetDisplayedKind(FileKind kind) { m_main->state().setDisplayedKind(kind); }
+bool PlayerBridge::StepToFile(int direction, FileKind kind) { return m_main->StepToFile(direction, {kind}); }
 void PlayerBridge::ClosePreview() { m_main->ClosePreview(); }
 QWidget *PlayerBridge::VideoSurface() { return m_main->imageView(); }
 

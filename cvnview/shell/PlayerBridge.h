@@ -14,9 +14,9 @@ public:
     explicit PlayerBridge(TMainForm *main) : m_main(main) {}
 
     QString CurrentFile() const override;
-    int CurrentKind() const override;
-    void SetDisplayedKind(int kind) override;
-    bool StepToFile(int direction, int kind) override;
+    FileKind CurrentKind() const override;
+    void SetDisplayedKind(FileKind kind) override;
+    bool StepToFile(int direction, FileKind kind) override;
     void ClosePreview() override;
     QWidget *VideoSurface() override;
     void ShowOptionsAudioVideo() override;

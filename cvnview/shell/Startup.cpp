@@ -49,6 +49,11 @@ Startup::Startup(const QStringList &arguments)
     QGuiApplication::setApplicationDisplayName(QLatin1String(Title));
 }
 
-Startup::~Startup() = default;
+Startup::~Startup()
+{
+    // The hooks and the parent point into the windows that end here.
+    Dialogs::setModalHooks({}, {});
+    Dialogs::setDefaultParent(nullptr);
+}
 
 } // namespace corvina

@@ -25,16 +25,16 @@ int FileTypeOf(const QString &path)
     return table.value(ext, FtOther);
 }
 
-int FileKindOf(const QString &path)
+FileKind FileKindOf(const QString &path)
 {
     switch (FileTypeOf(path)) {
-    case FtBmp: return KindBitmap;
-    case FtGifAnimated: return KindAnimatedGif;
-    case FtMid: case FtWav: case FtRmi: return KindSound;
-    case FtAvi: case FtMov: case FtMpg: case FtDat: return KindVideo;
-    case FtCur: case FtAni: return KindCursor;
-    case FtOther: return KindOther;
-    default: return KindStillImage;
+    case FtBmp: return FileKind::Bitmap;
+    case FtGifAnimated: return FileKind::AnimatedGif;
+    case FtMid: case FtWav: case FtRmi: return FileKind::Sound;
+    case FtAvi: case FtMov: case FtMpg: case FtDat: return FileKind::Video;
+    case FtCur: case FtAni: return FileKind::Cursor;
+    case FtOther: return FileKind::Other;
+    default: return FileKind::StillImage;
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Classification of files by extension for the preview.
 
+#include "common/AppState.h"
+
 #include <QString>
 
 namespace corvina {
@@ -16,8 +18,8 @@ enum FileType : int {
 // one frame as played (images without delays build one frame), read
 // from the file without decoding.
 int FileTypeOf(const QString &path);
-// The kind code (AppState's FileKind) of a path.
-int FileKindOf(const QString &path);
+// The kind of a path.
+FileKind FileKindOf(const QString &path);
 // ".MPG" and ".DAT" open on selection only with their own option.
 bool isDatOrMpg(const QString &path);
 

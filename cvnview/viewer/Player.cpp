@@ -34,16 +34,16 @@ class TPlayer::StandaloneHost : public PlayerHost {
 public:
     explicit StandaloneHost(TPlayer *player) : m_player(player) {}
     QString currentFile;
-    int currentKind = KindOther;
+    FileKind currentKind = FileKind::Other;
 
     QString CurrentFile() const override { return currentFile; }
-    int CurrentKind() const override { return currentKind; }
-    void SetDisplayedKind(int) override {}
-    bool StepToFile(int, int) override { return false; }
+    FileKind CurrentKind() const override { return currentKind; }
+    void SetDisplayedKind(FileKind) override {}
+    bool StepToFile(int, FileKind) override { return false; }
     void ClosePreview() override
     {
         m_player->ClosePlayer();
-        currentKind = KindOther;
+        currentKind = FileKind::Other;
     }
     QWidget *VideoSurface() override { return nullptr; }
     void ShowOptionsAudioVideo() override {}
@@ -168,9 +168,14 @@ void TPlayer::buildControls()
     auto *prev = findChild<QToolButton *>(QStringLiteral("SpeedButton1"));
     auto *next = findChild<QToolButton *>(QStringLiteral("SpeedButton2"));
     auto *options = findChild<QToolButton *>(QStringLiteral("SpeedButton3"));
-    connect(prev, &QToolButton::clicked, this, [this] { MediaCommand(m_session.isVideo() ? 2 : 0); });
-    connect(next, &QToolButton::clicked, this, [this] { MediaCommand(m_session.isVideo() ? 3 : 1); });
-    connect(options, &QToolButton::clicked, this, [this] { MediaCommand(5); });
+    connectGuarded(prev, &QToolButton::clicked, this, [this] {
+        MediaCommand(m_session.isVideo() ? PlayerCommand::PreviousVideo : PlayerCommand::PreviousSound);
+    });
+    connectGuarded(next, &QToolButton::clicked, this, [this] {
+        MediaCommand(m_session.isVideo() ? PlayerCommand::NextVideo : PlayerCommand::NextSound);
+    });
+    // The options dialog reads the settings store as it opens.
+    connectGuarded(options, &QToolButton::clicked, this, [this] { MediaCommand(PlayerCommand::Options); });
 
     auto *statusBar = new QWidget(this);
     statusBar->setObjectName(QStringLiteral("RzStatusBar1"));
@@ -249,7 +254,7 @@ MediaBackend *TPlayer::backend() const
     return m_backend.get();
 }
 
-void TPlayer::open(const QString &path, int kind)
+void TPlayer::open(const QString &path, FileKind kind)
 {
     if (!m_host) {
         m_standaloneHost->currentFile = path;
@@ -267,12 +272,12 @@ void TPlayer::open(const QString &path, int kind)
 
 void TPlayer::PlaySound(const QString &path)
 {
-    open(path, KindSound);
+    open(path, FileKind::Sound);
 }
 
 void TPlayer::PlayVideo(const QString &path)
 {
-    open(path, KindVideo);
+    open(path, FileKind::Video);
 }
 
 void TPlayer::ClosePlayer()
@@ -281,15 +286,15 @@ void TPlayer::ClosePlayer()
         return;
     // Closing the window runs the "Close File" path, which empties the preview.
     close();
-    host()->SetDisplayedKind(KindNothingShown);
+    host()->SetDisplayedKind(FileKind::NothingShown);
     // No time of a closed file stays in the main status bar.
     host()->ShowMediaStatus(QString());
 }
 
 void TPlayer::ShowPlayerWindow()
 {
-    const int kind = host()->CurrentKind();
-    if ((kind != KindSound && kind != KindVideo) || !m_session.playerInUse())
+    const FileKind kind = host()->CurrentKind();
+    if ((kind != FileKind::Sound && kind != FileKind::Video) || !m_session.playerInUse())
         return;
     setWindowTitle(QLatin1Char(' ') + QFileInfo(host()->CurrentFile()).fileName());
     m_session.applyDisplay();
@@ -303,8 +308,8 @@ void TPlayer::ShowPlayerWindow()
 
 void TPlayer::HidePlayerWindow()
 {
-    const int kind = host()->CurrentKind();
-    if ((kind != KindSound && kind != KindVideo) || !m_session.playerInUse())
+    const FileKind kind = host()->CurrentKind();
+    if ((kind != FileKind::Sound && kind != FileKind::Video) || !m_session.playerInUse())
         return;
     hide();
     m_session.applyDisplay();
@@ -327,9 +332,9 @@ void TPlayer::PlayPause()
     m_session.playPause();
 }
 
-void TPlayer::MediaCommand(int n)
+void TPlayer::MediaCommand(PlayerCommand command)
 {
-    m_session.mediaCommand(n);
+    m_session.mediaCommand(command);
 }
 
 void TPlayer::MediaPlayer1Click(PlayerSession::Button button)

@@ -45,7 +45,7 @@ public:
     void ShowPlayerWindow();
     void HidePlayerWindow();
     void PlayPause();
-    void MediaCommand(int n);
+    void MediaCommand(PlayerCommand command);
     void UpdatePlayerStatus();
     // Ctrl+Y of the main window and Ctrl+V here: the panel shown or
     // hidden for the current media file.
@@ -80,7 +80,7 @@ private:
     class StandaloneHost;
 
     void buildControls();
-    void open(const QString &path, int kind);
+    void open(const QString &path, FileKind kind);
     void TrackBar1Change(int value);
     void setOnTop(bool on);
     PlayerHost *host() const;

@@ -3,7 +3,7 @@
 namespace corvina {
 
 int stepTarget(int count, int from, int direction, bool includeStart,
-               const std::function<int(int row)> &kindAt, const QList<int> &kinds)
+               const std::function<FileKind(int row)> &kindAt, const QList<FileKind> &kinds)
 {
     if (count <= 0 || from < 0 || from >= count)
         return -1;

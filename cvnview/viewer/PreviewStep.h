@@ -2,6 +2,8 @@
 // Stepping the preview through the file list: which row the next or
 // previous file of the wanted kinds is on.
 
+#include "common/AppState.h"
+
 #include <QList>
 
 #include <functional>
@@ -12,6 +14,6 @@ namespace corvina {
 // whose kind is one of `kinds`; with `includeStart` the start row itself is
 // tried first (nothing was focused). -1 when no row fits.
 int stepTarget(int count, int from, int direction, bool includeStart,
-               const std::function<int(int row)> &kindAt, const QList<int> &kinds);
+               const std::function<FileKind(int row)> &kindAt, const QList<FileKind> &kinds);
 
 } // namespace corvina

@@ -90,9 +90,9 @@ void TestFileListStatus::imageText()
     info.bitsPerPixel = bpp;
     info.colors = colors;
     info.compression = compression;
-    QCOMPARE(FileListStatus::imageText(info, kind), expected);
+    QCOMPARE(FileListStatus::imageText(info, FileKind(kind)), expected);
     info.ok = false;
-    QCOMPARE(FileListStatus::imageText(info, kind), QString());
+    QCOMPARE(FileListStatus::imageText(info, FileKind(kind)), QString());
 }
 
 void TestFileListStatus::labelsFollowFocusAndCurrentFile()
@@ -150,7 +150,7 @@ void TestFileListStatus::updateCountsSelectionAndQueriesImages()
     });
     FileListStatus::CurrentState state;
     state.currentFile = list.path(0);
-    state.currentKind = 1;
+    state.currentKind = FileKind(1);
     state.loadImageInfo = true;
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     StatusTexts texts = status.update(list, state, us);
@@ -163,7 +163,7 @@ void TestFileListStatus::updateCountsSelectionAndQueriesImages()
     texts = status.update(list, state, us);
     QCOMPARE(texts.image, std::optional<QString>(QString()));
     state.loadImageInfo = true;
-    state.currentKind = 7;
+    state.currentKind = FileKind(7);
     texts = status.update(list, state, us);
     QCOMPARE(texts.image, std::optional<QString>(QString()));
     QCOMPARE(queried.size(), 1);
@@ -175,12 +175,12 @@ void TestFileListStatus::playerOwnsImagePaneWhilePlaying()
     FileListStatus status;
     FileListStatus::CurrentState state;
     state.currentFile = "/x.wav";
-    state.currentKind = 3;
+    state.currentKind = FileKind(3);
     state.playerInUse = true;
     QCOMPARE(status.update(list, state).image, std::nullopt);
     state.playerVisible = true;
     QCOMPARE(status.update(list, state).image, std::optional<QString>(QString()));
-    state.currentKind = 4;
+    state.currentKind = FileKind(4);
     state.playerVisible = false;
     state.playerInUse = false;
     QCOMPARE(status.update(list, state).image, std::optional<QString>(QString()));
@@ -209,7 +209,7 @@ void TestFileListStatus::popupVisibility()
     QFETCH(int, selected);
     QFETCH(QString, current);
     QFETCH(QString, expected);
-    FilePopupInput input{true, dir, kind, selected, current};
+    FilePopupInput input{true, dir, FileKind(kind), selected, current};
     const auto v = filePopupVisibility(input);
     QVERIFY(v);
     const QString got = QString::number(v->exploreFolder) + QString::number(v->setAsWallpaper)
@@ -265,7 +265,7 @@ void TestFileListStatus::editMenuRules()
     QFETCH(int, kind);
     QFETCH(bool, items);
     QFETCH(QString, expected);
-    const EditMenuState m = editMenuState(kind, items);
+    const EditMenuState m = editMenuState(FileKind(kind), items);
     const QString got = QString::number(m.copyToClipboard) + QString::number(m.pasteFromClipboard)
                         + QString::number(m.selectionCommands);
     QCOMPARE(got, expected);

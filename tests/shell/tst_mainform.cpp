@@ -356,7 +356,7 @@ void TestMainForm::fileMenuFollowsSelection()
     list->selectAll();
     list->setFocusedIndex(0);
     main->state().setCurrentFile(m_folder->filePath(QStringLiteral("x.Zip")));
-    main->state().setDisplayedKind(KindStillImage);
+    main->state().setDisplayedKind(FileKind::StillImage);
     main->File1Click();
     QVERIFY(main->action(QStringLiteral("Copy1"))->isEnabled());
     QVERIFY(main->action(QStringLiteral("ConvertImage1"))->isEnabled());
@@ -386,11 +386,11 @@ void TestMainForm::editMenuFollowsKind_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("copy");
     QTest::addColumn<bool>("paste");
-    QTest::newRow("still image") << int(KindStillImage) << true << true;
-    QTest::newRow("bitmap") << int(KindBitmap) << true << true;
-    QTest::newRow("animated gif") << int(KindAnimatedGif) << true << false;
-    QTest::newRow("sound") << int(KindSound) << false << false;
-    QTest::newRow("other") << int(KindOther) << false << false;
+    QTest::newRow("still image") << int(FileKind::StillImage) << true << true;
+    QTest::newRow("bitmap") << int(FileKind::Bitmap) << true << true;
+    QTest::newRow("animated gif") << int(FileKind::AnimatedGif) << true << false;
+    QTest::newRow("sound") << int(FileKind::Sound) << false << false;
+    QTest::newRow("other") << int(FileKind::Other) << false << false;
 }
 
 void TestMainForm::editMenuFollowsKind()
@@ -399,7 +399,7 @@ void TestMainForm::editMenuFollowsKind()
     QFETCH(bool, copy);
     QFETCH(bool, paste);
     Startup s({QStringLiteral("cvnview"), m_folder->path()});
-    s.mainForm()->state().setCurrentKind(kind);
+    s.mainForm()->state().setCurrentKind(FileKind(kind));
     s.mainForm()->Edit1Click();
     QCOMPARE(s.mainForm()->action(QStringLiteral("CopytoClipboard1"))->isEnabled(), copy);
     QCOMPARE(s.mainForm()->action(QStringLiteral("PasteFromClipboard1"))->isEnabled(), paste);

@@ -93,11 +93,11 @@ void TestPreview::clickOpensImageWithAutoOpen()
     TMainForm *main = s.mainForm();
     click(main, QStringLiteral("a.png"));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("a.png")));
-    QCOMPARE(main->state().currentKind(), int(KindStillImage));
-    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+    QCOMPARE(main->state().currentKind(), FileKind::StillImage);
+    QCOMPARE(main->state().displayedKind(), FileKind::StillImage);
     QCOMPARE(main->imageView()->pictureSize(), QSize(640, 480));
     click(main, QStringLiteral("c.bmp"));
-    QCOMPARE(main->state().displayedKind(), int(KindBitmap));
+    QCOMPARE(main->state().displayedKind(), FileKind::Bitmap);
     QVERIFY(main->imageView()->hasPicture());
     QVERIFY(m_dialogs->messages.isEmpty());
 }
@@ -109,7 +109,7 @@ void TestPreview::datWithoutItsOptionChangesNothing()
     click(main, QStringLiteral("a.png"));
     click(main, QStringLiteral("d.MPG"));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("a.png")));
-    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+    QCOMPARE(main->state().displayedKind(), FileKind::StillImage);
 }
 
 void TestPreview::autoOpenOffOnlyMakesCurrent()
@@ -120,7 +120,7 @@ void TestPreview::autoOpenOffOnlyMakesCurrent()
     main->optForm()->setChecked("AutoOpen", false);
     click(main, QStringLiteral("e.jpg"));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("e.jpg")));
-    QCOMPARE(main->state().currentKind(), int(KindStillImage));
+    QCOMPARE(main->state().currentKind(), FileKind::StillImage);
     // The picture already shown stays.
     QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("a.png")));
     // A double click still previews.
@@ -132,7 +132,7 @@ void TestPreview::stepWrapsAndSkipsOtherKinds()
 {
     Startup s({QStringLiteral("cvnview"), m_dir->path()});
     TMainForm *main = s.mainForm();
-    const QList<int> images{KindStillImage, KindBitmap, KindAnimatedGif};
+    const QList<FileKind> images{FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif};
     click(main, QStringLiteral("e.jpg"));
     // e.jpg -> f_broken.jpg is an image by name; a.png is next after wrapping.
     QVERIFY(main->StepToFile(1, images));
@@ -143,7 +143,7 @@ void TestPreview::stepWrapsAndSkipsOtherKinds()
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("f_broken.jpg")));
     QCOMPARE(main->fileList()->selectedCount(), 1);
     // No sound in the folder: nothing changes.
-    QVERIFY(!main->StepToFile(1, {KindSound}));
+    QVERIFY(!main->StepToFile(1, {FileKind::Sound}));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("f_broken.jpg")));
 }
 
@@ -170,7 +170,7 @@ void TestPreview::brokenImageBeepsOrReports()
     }
     QVERIFY(!main->imageView()->hasPicture());
     // The kind is still stored at the end of the open.
-    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+    QCOMPARE(main->state().displayedKind(), FileKind::StillImage);
 }
 
 void TestPreview::brokenBitmapClickedInListReports_data()
@@ -239,8 +239,8 @@ void TestPreview::closeFileEmptiesPreview()
     TMainForm *main = s.mainForm();
     click(main, QStringLiteral("a.png"));
     main->action(QStringLiteral("CloseFile1"))->trigger();
-    QCOMPARE(main->state().displayedKind(), int(KindNothingShown));
-    QCOMPARE(main->state().currentKind(), int(KindOther));
+    QCOMPARE(main->state().displayedKind(), FileKind::NothingShown);
+    QCOMPARE(main->state().currentKind(), FileKind::Other);
     QVERIFY(!main->imageView()->hasPicture());
     QVERIFY(!main->imageToolbar()->isVisible());
 }
@@ -275,7 +275,7 @@ void TestPreview::cursorBecomesPointerUntilClosed()
     Startup s({QStringLiteral("cvnview"), m_dir->path()});
     TMainForm *main = s.mainForm();
     click(main, QStringLiteral("z.cur"));
-    QCOMPARE(main->state().displayedKind(), int(KindCursor));
+    QCOMPARE(main->state().displayedKind(), FileKind::Cursor);
     QVERIFY(QGuiApplication::overrideCursor());
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
     click(main, QStringLiteral("a.png"));
@@ -292,7 +292,7 @@ void TestPreview::animatedGifGoesToGifView()
     TMainForm *main = s.mainForm();
     main->show();
     click(main, QStringLiteral("anim.gif"));
-    QCOMPARE(main->state().displayedKind(), int(KindAnimatedGif));
+    QCOMPARE(main->state().displayedKind(), FileKind::AnimatedGif);
     auto *view = main->findChild<TGIFImage *>(QStringLiteral("GIFImage1"));
     QVERIFY(view->isVisible());
     QVERIFY(view->frameCount() > 1);
@@ -312,7 +312,7 @@ void TestPreview::dropPreviewsFirstFile()
     QVERIFY(area->takeDrop(&data));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("e.jpg")));
     QCOMPARE(main->imageView()->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
-    QCOMPARE(main->state().displayedKind(), int(KindStillImage));
+    QCOMPARE(main->state().displayedKind(), FileKind::StillImage);
 }
 
 void TestPreview::largeJpegShowsPreviewThenWholePicture()

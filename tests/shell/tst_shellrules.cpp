@@ -102,7 +102,7 @@ void TestShellRules::keys()
     QFETCH(bool, fileListFocused);
     QFETCH(KeyCommand, expected);
     KeyContext c;
-    c.currentKind = kind;
+    c.currentKind = FileKind(kind);
     c.fileListFocused = fileListFocused;
     QCOMPARE(dispatchKey(key, Qt::KeyboardModifiers(modifiers), c), expected);
 }

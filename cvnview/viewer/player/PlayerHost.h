@@ -3,6 +3,8 @@
 // kinds, stepping to the next file of a kind, closing the preview, the
 // video surface, and a few window services.
 
+#include "common/AppState.h"
+
 #include <QString>
 
 class QWidget;
@@ -14,13 +16,13 @@ public:
     virtual ~PlayerHost() = default;
 
     virtual QString CurrentFile() const = 0;
-    virtual int CurrentKind() const = 0;
-    virtual void SetDisplayedKind(int kind) = 0;
+    virtual FileKind CurrentKind() const = 0;
+    virtual void SetDisplayedKind(FileKind kind) = 0;
 
     // Moves the file list to the previous (-1) or next (+1) file of the
     // kind, with wrap-around, and previews it when auto-open allows;
     // false when there is none.
-    virtual bool StepToFile(int direction, int kind) = 0;
+    virtual bool StepToFile(int direction, FileKind kind) = 0;
     // Empties the preview; it calls the player's ClosePlayer.
     virtual void ClosePreview() = 0;
 

@@ -28,13 +28,13 @@ bool PlayerSession::hasFile() const
 
 bool PlayerSession::isVideo() const
 {
-    return m_kind == KindVideo;
+    return m_kind == FileKind::Video;
 }
 
 bool PlayerSession::currentIsMedia() const
 {
-    const int kind = m_host->CurrentKind();
-    return kind == KindSound || kind == KindVideo;
+    const FileKind kind = m_host->CurrentKind();
+    return kind == FileKind::Sound || kind == FileKind::Video;
 }
 
 void PlayerSession::setPlayerInUse(bool on)
@@ -56,9 +56,9 @@ void PlayerSession::reportOpenError(const QString &reason)
     Dialogs::error(why.isEmpty() ? tr("Cannot open this file!") : tr("Cannot open this file!") + QStringLiteral("\n\n") + why);
 }
 
-bool PlayerSession::open(const QString &path, int kind)
+bool PlayerSession::open(const QString &path, FileKind kind)
 {
-    const bool video = kind == KindVideo;
+    const bool video = kind == FileKind::Video;
     if (video) {
         if (QWidget *surface = m_host->VideoSurface())
             surface->setVisible(true);
@@ -73,14 +73,14 @@ bool PlayerSession::open(const QString &path, int kind)
         m_mediaOpened = false;
         setPlayerInUse(false);
         m_host->RestorePointer();
-        m_host->SetDisplayedKind(KindNothingShown);
+        m_host->SetDisplayedKind(FileKind::NothingShown);
         return false;
     }
     if (video && result == MediaBackend::OpenResult::ErrorCode) {
         m_backend->close();
         m_mediaOpened = false;
         setPlayerInUse(false);
-        m_host->SetDisplayedKind(KindNothingShown);
+        m_host->SetDisplayedKind(FileKind::NothingShown);
         return false;
     }
     m_kind = kind;
@@ -240,7 +240,7 @@ void PlayerSession::tick()
         bool loaded = false;
         if (m_options->AutoLoadNext()) {
             // The next file's open replaces this one and refreshes the status.
-            loaded = m_host->StepToFile(+1, video ? KindVideo : KindSound);
+            loaded = m_host->StepToFile(+1, video ? FileKind::Video : FileKind::Sound);
             if (loaded)
                 return;
         }
@@ -258,14 +258,14 @@ void PlayerSession::tick()
     emit statusChanged();
 }
 
-void PlayerSession::mediaCommand(int n)
+void PlayerSession::mediaCommand(PlayerCommand command)
 {
-    switch (n) {
-    case 0: m_host->StepToFile(-1, KindSound); break;
-    case 1: m_host->StepToFile(+1, KindSound); break;
-    case 2: m_host->StepToFile(-1, KindVideo); break;
-    case 3: m_host->StepToFile(+1, KindVideo); break;
-    case 5: m_host->ShowOptionsAudioVideo(); break;
+    switch (command) {
+    case PlayerCommand::PreviousSound: m_host->StepToFile(-1, FileKind::Sound); break;
+    case PlayerCommand::NextSound: m_host->StepToFile(+1, FileKind::Sound); break;
+    case PlayerCommand::PreviousVideo: m_host->StepToFile(-1, FileKind::Video); break;
+    case PlayerCommand::NextVideo: m_host->StepToFile(+1, FileKind::Video); break;
+    case PlayerCommand::Options: m_host->ShowOptionsAudioVideo(); break;
     default: break;
     }
 }
@@ -277,10 +277,10 @@ QString PlayerSession::modeText() const
 
 QString PlayerSession::timeText() const
 {
-    const int kind = m_host->CurrentKind();
-    if (kind == KindSound)
+    const FileKind kind = m_host->CurrentKind();
+    if (kind == FileKind::Sound)
         return SoundTimeText(barPosition(), length());
-    if (kind == KindVideo)
+    if (kind == FileKind::Video)
         return VideoTimeText(barPosition(), length());
     return QString();
 }

@@ -4,6 +4,8 @@
 // 800 ms timer with auto-repeat and auto-load-next, and the status texts.
 // TPlayer shows it; tests drive it with a media double.
 
+#include "common/AppState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -16,6 +18,16 @@ namespace corvina {
 class MediaBackend;
 class PlayerHost;
 class PlayerOptions;
+
+// The player's own commands; the numbers are the ones the player's buttons
+// send (4 and above 5 do nothing).
+enum class PlayerCommand : int {
+    PreviousSound = 0,
+    NextSound = 1,
+    PreviousVideo = 2,
+    NextVideo = 3,
+    Options = 5,
+};
 
 class PlayerSession : public QObject {
     Q_OBJECT
@@ -33,7 +45,7 @@ public:
     // The open of PlaySound (kind 3) and PlayVideo (kind 4): reports a
     // failure, rewinds, auto-plays and sets the player flags. True when
     // the file is loaded.
-    bool open(const QString &path, int kind);
+    bool open(const QString &path, FileKind kind);
     // Closes the media file; false when none was loaded.
     bool close();
 
@@ -44,8 +56,7 @@ public:
     // Timer1: follow the position, and at the end load the next file,
     // repeat or stop.
     void tick();
-    // 0/1 previous/next sound, 2/3 previous/next video, 5 options.
-    void mediaCommand(int n);
+    void mediaCommand(PlayerCommand command);
 
     // The video display rectangle in the surface's coordinates; an empty
     // rectangle means the whole surface. A rectangle that covers the whole
@@ -94,7 +105,7 @@ private:
     QRect m_imageRect;
     QPointer<QWidget> m_surface;   // watched for resizes
     bool m_wholeSurface = true;    // m_imageRect follows the surface's size
-    int m_kind = 0;
+    FileKind m_kind = FileKind::StillImage;
     bool m_playerInUse = false;
     bool m_mediaOpened = false;
     bool m_showPanelNow = false;

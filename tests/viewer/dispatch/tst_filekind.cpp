@@ -25,19 +25,19 @@ void TestFileKind::byExtension_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("kind");
-    QTest::newRow("X.JPEG") << "X.JPEG" << int(FtJpeg) << int(KindStillImage);
-    QTest::newRow("x.jpg") << "x.jpg" << int(FtJpeg) << int(KindStillImage);
-    QTest::newRow("X.TIFF is other") << "X.TIFF" << int(FtOther) << int(KindOther);
-    QTest::newRow("pic.Bmp") << "pic.Bmp" << int(FtBmp) << int(KindBitmap);
-    QTest::newRow("song.mid") << "song.mid" << int(FtMid) << int(KindSound);
-    QTest::newRow("song.midi is other") << "song.midi" << int(FtOther) << int(KindOther);
-    QTest::newRow("clip.mpg") << "clip.mpg" << int(FtMpg) << int(KindVideo);
-    QTest::newRow("vcd.DAT") << "vcd.DAT" << int(FtDat) << int(KindVideo);
-    QTest::newRow("clip.mpeg is other") << "clip.mpeg" << int(FtOther) << int(KindOther);
-    QTest::newRow("arrow.ani") << "arrow.ani" << int(FtAni) << int(KindCursor);
-    QTest::newRow("no extension") << "README" << int(FtOther) << int(KindOther);
-    QTest::newRow("dot folder name") << "a.b/README" << int(FtOther) << int(KindOther);
-    QTest::newRow("archive") << "x.ZIP" << int(FtOther) << int(KindOther);
+    QTest::newRow("X.JPEG") << "X.JPEG" << int(FtJpeg) << int(FileKind::StillImage);
+    QTest::newRow("x.jpg") << "x.jpg" << int(FtJpeg) << int(FileKind::StillImage);
+    QTest::newRow("X.TIFF is other") << "X.TIFF" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("pic.Bmp") << "pic.Bmp" << int(FtBmp) << int(FileKind::Bitmap);
+    QTest::newRow("song.mid") << "song.mid" << int(FtMid) << int(FileKind::Sound);
+    QTest::newRow("song.midi is other") << "song.midi" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("clip.mpg") << "clip.mpg" << int(FtMpg) << int(FileKind::Video);
+    QTest::newRow("vcd.DAT") << "vcd.DAT" << int(FtDat) << int(FileKind::Video);
+    QTest::newRow("clip.mpeg is other") << "clip.mpeg" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("arrow.ani") << "arrow.ani" << int(FtAni) << int(FileKind::Cursor);
+    QTest::newRow("no extension") << "README" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("dot folder name") << "a.b/README" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("archive") << "x.ZIP" << int(FtOther) << int(FileKind::Other);
 }
 
 void TestFileKind::byExtension()
@@ -46,7 +46,7 @@ void TestFileKind::byExtension()
     QFETCH(int, type);
     QFETCH(int, kind);
     QCOMPARE(FileTypeOf(QStringLiteral("/some/folder/") + name), type);
-    QCOMPARE(FileKindOf(QStringLiteral("/some/folder/") + name), kind);
+    QCOMPARE(int(FileKindOf(QStringLiteral("/some/folder/") + name)), kind);
 }
 
 void TestFileKind::gifFrames()
@@ -68,13 +68,13 @@ void TestFileKind::gifFrames()
         if (!m.hasMatch() || !QFile::exists(gif))
             continue;
         const int count = int(m.captured(1).split(QLatin1Char(',')).size());
-        const int kind = FileKindOf(gif);
+        const int kind = int(FileKindOf(gif));
         // GIF87a has no delays: its images are taken as one still picture.
         if (count > 1 && conf == QLatin1String("gif87a-animation.conf"))
             QEXPECT_FAIL("", "images without delays or looping build one still", Continue);
         if (count > 1)
-            QVERIFY2(kind == int(KindAnimatedGif), qPrintable(gif));
-        else if (kind != int(KindStillImage))
+            QVERIFY2(kind == int(FileKind::AnimatedGif), qPrintable(gif));
+        else if (kind != int(FileKind::StillImage))
             composite << conf;
         (count > 1 ? animated : still) += 1;
     }
@@ -111,10 +111,10 @@ void TestFileKind::stepTarget()
     QFETCH(int, expected);
     auto kindAt = [&rows](int row) {
         const QChar c = rows.at(row);
-        return c == u'i' ? int(KindStillImage) : c == u's' ? int(KindSound) : int(KindOther);
+        return c == u'i' ? FileKind::StillImage : c == u's' ? FileKind::Sound : FileKind::Other;
     };
     QCOMPARE(corvina::stepTarget(int(rows.size()), from, direction, includeStart, kindAt,
-                                 {KindStillImage, KindBitmap, KindAnimatedGif}),
+                                 {FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif}),
              expected);
 }
 

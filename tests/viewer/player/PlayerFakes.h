@@ -95,8 +95,9 @@ public:
 
     TPlayer *player;
     QString currentFile;
-    int currentKind = KindOther;
-    int displayedKind = KindNothingShown;
+    // Kinds kept as their numbers, for table comparisons.
+    int currentKind = int(FileKind::Other);
+    int displayedKind = int(FileKind::NothingShown);
     QList<QPair<int, int>> steps;   // (direction, kind)
     bool stepFinds = true;
     int closePreviews = 0;
@@ -109,19 +110,19 @@ public:
     QWidget surface;
 
     QString CurrentFile() const override { return currentFile; }
-    int CurrentKind() const override { return currentKind; }
-    void SetDisplayedKind(int kind) override { displayedKind = kind; }
-    bool StepToFile(int direction, int kind) override
+    FileKind CurrentKind() const override { return FileKind(currentKind); }
+    void SetDisplayedKind(FileKind kind) override { displayedKind = int(kind); }
+    bool StepToFile(int direction, FileKind kind) override
     {
-        steps.append({direction, kind});
+        steps.append({direction, int(kind)});
         return stepFinds;
     }
     void ClosePreview() override
     {
         ++closePreviews;
         player->ClosePlayer();
-        currentKind = KindOther;
-        displayedKind = KindNothingShown;
+        currentKind = int(FileKind::Other);
+        displayedKind = int(FileKind::NothingShown);
     }
     QWidget *VideoSurface() override { return &surface; }
     void ShowOptionsAudioVideo() override { ++optionsShown; }
@@ -132,11 +133,12 @@ public:
     void Beep() override { ++beeps; }
 
     // What OpenFile does for a sound or video file.
-    void openFile(const QString &path, int kind)
+    void openFile(const QString &path, int kind) { openFile(path, FileKind(kind)); }
+    void openFile(const QString &path, FileKind kind)
     {
         currentFile = path;
-        currentKind = kind;
-        if (kind == KindSound)
+        currentKind = int(kind);
+        if (kind == FileKind::Sound)
             player->PlaySound(path);
         else
             player->PlayVideo(path);

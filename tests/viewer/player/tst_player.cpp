@@ -76,8 +76,8 @@ struct Rig {
     QString pane(const char *name) { return player->findChild<QLabel *>(QLatin1String(name))->text(); }
     QAction *action(const char *name) { return player->findChild<QAction *>(QLatin1String(name)); }
     void click(const char *button) { player->findChild<QToolButton *>(QLatin1String(button))->click(); }
-    void sound(const QString &path = QStringLiteral("/m/a.wav")) { host.openFile(path, KindSound); }
-    void video(const QString &path = QStringLiteral("/m/b.avi")) { host.openFile(path, KindVideo); }
+    void sound(const QString &path = QStringLiteral("/m/a.wav")) { host.openFile(path, FileKind::Sound); }
+    void video(const QString &path = QStringLiteral("/m/b.avi")) { host.openFile(path, FileKind::Video); }
 };
 
 } // namespace
@@ -177,10 +177,10 @@ void TestPlayer::openFailure_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("beepOnError");
     QTest::addColumn<bool>("replacesPlayingFile");
-    QTest::newRow("sound, message") << int(KindSound) << false << false;
-    QTest::newRow("sound, beep") << int(KindSound) << true << false;
-    QTest::newRow("video, message") << int(KindVideo) << false << false;
-    QTest::newRow("video, beep, after a playing file") << int(KindVideo) << true << true;
+    QTest::newRow("sound, message") << int(FileKind::Sound) << false << false;
+    QTest::newRow("sound, beep") << int(FileKind::Sound) << true << false;
+    QTest::newRow("video, message") << int(FileKind::Video) << false << false;
+    QTest::newRow("video, beep, after a playing file") << int(FileKind::Video) << true << true;
 }
 
 void TestPlayer::openFailure()
@@ -210,7 +210,7 @@ void TestPlayer::openFailure()
     }
     QVERIFY(!rig.player->MediaOpened());
     QVERIFY(!rig.player->PlayerInUse());
-    QCOMPARE(rig.host.displayedKind, int(KindNothingShown));
+    QCOMPARE(rig.host.displayedKind, int(FileKind::NothingShown));
     QCOMPARE(rig.host.pointerRestored, 1);
     QVERIFY(!rig.player->isVisible());
     QVERIFY(!rig.timer()->isActive());
@@ -225,7 +225,7 @@ void TestPlayer::videoErrorCodeIsSilent()
     QCOMPARE(rig.host.beeps, 0);
     QVERIFY(rig.dialogs.messages.isEmpty());
     QVERIFY(!rig.player->MediaOpened());
-    QCOMPARE(rig.host.displayedKind, int(KindNothingShown));
+    QCOMPARE(rig.host.displayedKind, int(FileKind::NothingShown));
     QCOMPARE(rig.media->calls.last(), QStringLiteral("close"));
     QVERIFY(!rig.player->isVisible());
 }
@@ -328,13 +328,13 @@ void TestPlayer::timerAtEnd_data()
     QTest::addColumn<bool>("stepped");
     QTest::addColumn<bool>("replayed");
     QTest::addColumn<bool>("timerOn");
-    QTest::newRow("stop") << int(KindSound) << false << false << true << false << false << false;
-    QTest::newRow("repeat") << int(KindSound) << false << true << true << false << true << true;
-    QTest::newRow("next sound") << int(KindSound) << true << false << true << true << false << true;
-    QTest::newRow("next video") << int(KindVideo) << true << false << true << true << false << true;
-    QTest::newRow("next wins over repeat") << int(KindSound) << true << true << true << true << false << true;
-    QTest::newRow("no other file, repeat") << int(KindSound) << true << true << false << true << true << true;
-    QTest::newRow("no other file, stop") << int(KindVideo) << true << false << false << true << false << false;
+    QTest::newRow("stop") << int(FileKind::Sound) << false << false << true << false << false << false;
+    QTest::newRow("repeat") << int(FileKind::Sound) << false << true << true << false << true << true;
+    QTest::newRow("next sound") << int(FileKind::Sound) << true << false << true << true << false << true;
+    QTest::newRow("next video") << int(FileKind::Video) << true << false << true << true << false << true;
+    QTest::newRow("next wins over repeat") << int(FileKind::Sound) << true << true << true << true << false << true;
+    QTest::newRow("no other file, repeat") << int(FileKind::Sound) << true << true << false << true << true << true;
+    QTest::newRow("no other file, stop") << int(FileKind::Video) << true << false << false << true << false << false;
 }
 
 void TestPlayer::timerAtEnd()
@@ -381,7 +381,7 @@ void TestPlayer::timerStopsWhenCurrentIsNotMedia()
 {
     Rig rig;
     rig.sound();
-    rig.host.currentKind = KindStillImage;
+    rig.host.currentKind = int(FileKind::StillImage);
     rig.player->session()->tick();
     QVERIFY(!rig.timer()->isActive());
 }
@@ -426,8 +426,8 @@ void TestPlayer::trackBarMove_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("plays");
-    QTest::newRow("sound resumes") << int(KindSound) << true;
-    QTest::newRow("video only moves") << int(KindVideo) << false;
+    QTest::newRow("sound resumes") << int(FileKind::Sound) << true;
+    QTest::newRow("video only moves") << int(FileKind::Video) << false;
 }
 
 void TestPlayer::trackBarMove()
@@ -465,10 +465,10 @@ void TestPlayer::mediaCommand_data()
     QTest::addColumn<int>("direction");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("options");
-    QTest::newRow("0 previous sound") << 0 << -1 << int(KindSound) << 0;
-    QTest::newRow("1 next sound") << 1 << +1 << int(KindSound) << 0;
-    QTest::newRow("2 previous video") << 2 << -1 << int(KindVideo) << 0;
-    QTest::newRow("3 next video") << 3 << +1 << int(KindVideo) << 0;
+    QTest::newRow("0 previous sound") << 0 << -1 << int(FileKind::Sound) << 0;
+    QTest::newRow("1 next sound") << 1 << +1 << int(FileKind::Sound) << 0;
+    QTest::newRow("2 previous video") << 2 << -1 << int(FileKind::Video) << 0;
+    QTest::newRow("3 next video") << 3 << +1 << int(FileKind::Video) << 0;
     QTest::newRow("4 nothing") << 4 << 0 << 0 << 0;
     QTest::newRow("5 options") << 5 << 0 << 0 << 1;
     QTest::newRow("6 nothing") << 6 << 0 << 0 << 0;
@@ -481,7 +481,7 @@ void TestPlayer::mediaCommand()
     QFETCH(int, kind);
     QFETCH(int, options);
     Rig rig;
-    rig.player->MediaCommand(n);
+    rig.player->MediaCommand(PlayerCommand(n));
     if (direction) {
         QCOMPARE(rig.host.steps, (QList<QPair<int, int>>{{direction, kind}}));
     } else {
@@ -493,8 +493,8 @@ void TestPlayer::mediaCommand()
 void TestPlayer::loadButtonsFollowKind_data()
 {
     QTest::addColumn<int>("kind");
-    QTest::newRow("sound") << int(KindSound);
-    QTest::newRow("video") << int(KindVideo);
+    QTest::newRow("sound") << int(FileKind::Sound);
+    QTest::newRow("video") << int(FileKind::Video);
 }
 
 void TestPlayer::loadButtonsFollowKind()
@@ -524,7 +524,7 @@ void TestPlayer::closePlayer()
     QVERIFY(!rig.player->PlayerInUse());
     QVERIFY(!rig.player->ShowPlayerPanelNow());
     QVERIFY(!rig.timer()->isActive());
-    QCOMPARE(rig.host.displayedKind, int(KindNothingShown));
+    QCOMPARE(rig.host.displayedKind, int(FileKind::NothingShown));
     QCOMPARE(rig.host.closePreviews, 1);   // through the window's close handling
     QVERIFY(rig.host.mediaStatus.isEmpty());
 
@@ -542,8 +542,8 @@ void TestPlayer::closeBoxEmptiesPreview()
     QVERIFY(rig.player->close());
     QCOMPARE(rig.host.closePreviews, 1);
     QVERIFY(rig.media->fileName().isEmpty());
-    QCOMPARE(rig.host.currentKind, int(KindOther));
-    QCOMPARE(rig.host.displayedKind, int(KindNothingShown));
+    QCOMPARE(rig.host.currentKind, int(FileKind::Other));
+    QCOMPARE(rig.host.displayedKind, int(FileKind::NothingShown));
     QVERIFY(!rig.player->PlayerInUse());
     QVERIFY(!rig.timer()->isActive());
 }

@@ -40,7 +40,7 @@ public:
     using FakeHost::FakeHost;
     QStringList files;
     QStringList opened;
-    bool StepToFile(int direction, int kind) override
+    bool StepToFile(int direction, FileKind kind) override
     {
         FakeHost::StepToFile(direction, kind);
         const int i = files.indexOf(currentFile);
@@ -281,7 +281,7 @@ void TestPlayerMedia::videoIntoHostPreview()
     player->setImageRect(QRect(0, 0, 320, 240));
     auto *media = static_cast<QtMediaBackend *>(player->backend());
 
-    host.openFile(sample("fixture-mjpeg.mov"), KindVideo);
+    host.openFile(sample("fixture-mjpeg.mov"), FileKind::Video);
     QVERIFY(host.surface.isVisible());
     QVERIFY(media->videoWidget());
     QCOMPARE(media->videoWidget()->parentWidget(), &host.surface);
@@ -327,7 +327,7 @@ void TestPlayerMedia::missingCodecNamed()
     FixedPlayerOptions options;
     player->setHost(&host);
     player->setOptions(&options);
-    host.openFile(path, KindVideo);
+    host.openFile(path, FileKind::Video);
     QVERIFY(!player->PlayerInUse());
     QCOMPARE(dialogs.messages.size(), 1);
     QCOMPARE(dialogs.messages[0].kind, MsgKind::Error);
@@ -350,7 +350,7 @@ void TestPlayerMedia::autoRepeat()
     auto *media = static_cast<QtMediaBackend *>(player->backend());
     QSignalSpy status(media->mediaPlayer(), &QMediaPlayer::mediaStatusChanged);
 
-    host.openFile(sample("fixture.avi"), KindVideo);
+    host.openFile(sample("fixture.avi"), FileKind::Video);
     QVERIFY(player->PlayerInUse());
     auto ends = [&] {
         int n = 0;
@@ -378,11 +378,11 @@ void TestPlayerMedia::autoLoadNextWraps()
     player->setHost(&host);
     player->setOptions(&options);
 
-    host.openFile(host.files[0], KindVideo);
+    host.openFile(host.files[0], FileKind::Video);
     QTRY_VERIFY_WITH_TIMEOUT(host.opened.size() >= 2, 15000);
     QCOMPARE(host.opened.mid(0, 2), QStringList({"fixture.mov", "fixture.avi"}));
     QVERIFY(host.steps.size() >= 2);
-    QCOMPARE(host.steps[0], qMakePair(+1, int(KindVideo)));
+    QCOMPARE(host.steps[0], qMakePair(+1, int(FileKind::Video)));
     QVERIFY(dialogs.messages.isEmpty());
     player->setHost(nullptr);
 }
