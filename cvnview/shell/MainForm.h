@@ -79,7 +79,6 @@ public:
     void setOptForm(TOptForm *form) { m_optForm = form; }
     TOptForm *optForm() const { return m_optForm; }
     BookmarkCommand &bookmarkCommand() const { return *m_bookmarks; }
-    ListBoxCommands &listBoxCommands() const { return *m_listBoxCommands; }
 
     // Operations other windows use.
     void ApplyOptionsToMain();
