@@ -35,6 +35,9 @@ public:
     virtual void refreshFileList() = 0;
     virtual void updateStatus() = 0;
     virtual void closePreview() = 0;
+    // The preview area (a grid whose one cell the previews share).
+    virtual QWidget *previewArea() = 0;
+    virtual void focusFileList() = 0;
 
     // A command of a later build: the status bar says so and the window
     // reports the handler's name.

@@ -16,6 +16,7 @@
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageOperationsCommand.h"
 #include "cvnview/viewer/SlideShowCommand.h"
+#include "cvnview/viewer/TextViewCommand.h"
 #include "cvnview/viewer/WallpaperCommand.h"
 
 #include <QAction>
@@ -77,6 +78,7 @@ void TMainForm::createCommands()
     m_mail = std::make_unique<MailCommand>(host);
     m_listBoxCommands = std::make_unique<ListBoxCommands>(host, *m_listBoxModel);
     m_help = std::make_unique<HelpCommand>(host);
+    m_textView = std::make_unique<TextViewCommand>(host);
 }
 
 void TMainForm::MainFormCreate(const QStringList &arguments)

@@ -43,7 +43,6 @@ class TPMultiImage;
 class ListBoxView;
 class ListBoxModel;
 class PlayerBridge;
-class TFileViewer;
 class CursorPreview;
 class TGIFImage;
 struct CommandLineResult;
@@ -62,6 +61,7 @@ class ZipCommand;
 class MailCommand;
 class ListBoxCommands;
 class HelpCommand;
+class TextViewCommand;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -314,10 +314,9 @@ private:
     std::unique_ptr<MailCommand> m_mail;
     std::unique_ptr<ListBoxCommands> m_listBoxCommands;
     std::unique_ptr<HelpCommand> m_help;
+    std::unique_ptr<TextViewCommand> m_textView;
     std::unique_ptr<PlayerBridge> m_playerBridge;
-    TFileViewer *m_fileViewer = nullptr;
     CursorPreview *m_cursorPreview = nullptr;
-    void showAsText(bool binary);
     void openCursor(const QString &path);
     void closeCursor();
     QMetaObject::Connection m_progressConnection;

@@ -5,6 +5,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/viewer/Player.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QStatusBar>
 
@@ -39,6 +40,8 @@ QStringList MainFormHost::operationFiles() const
 void MainFormHost::refreshFileList() { m_main->RefreshDirectory1Click(); }
 void MainFormHost::updateStatus() { m_main->UpdateStatusBar(); }
 void MainFormHost::closePreview() { m_main->ClosePreview(); }
+QWidget *MainFormHost::previewArea() { return m_main->imageView()->parentWidget(); }
+void MainFormHost::focusFileList() { m_main->fileList()->setFocus(); }
 
 void MainFormHost::reportUnavailable(const QString &handler)
 {

@@ -18,6 +18,8 @@ public:
     void refreshFileList() override;
     void updateStatus() override;
     void closePreview() override;
+    QWidget *previewArea() override;
+    void focusFileList() override;
     void reportUnavailable(const QString &handler) override;
     bool option(const char *name) const override;
     QWidget *dialogParent() override;

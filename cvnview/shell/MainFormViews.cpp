@@ -5,13 +5,13 @@
 #include "common/AppState.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/PlayerBridge.h"
+#include "cvnview/shell/ShellLog.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/CursorPreview.h"
-#include "cvnview/viewer/preview/TFileViewer.h"
+#include "cvnview/viewer/TextViewCommand.h"
 
 #include <QApplication>
-#include <QGridLayout>
 
 namespace corvina {
 
@@ -32,47 +32,19 @@ void TMainForm::ClosePlayer()
     m_state->setPlayerInUse(false);
 }
 
-void TMainForm::showAsText(bool binary)
-{
-    if (m_state->currentFile().isEmpty())
-        return;
-    m_state->setDisplayedKind(FileKind::Other);
-    if (!m_fileViewer) {
-        const QString file = m_state->currentFile();
-        ClosePreview();
-        m_state->setCurrentFile(file);
-        m_fileViewer = new TFileViewer(SmartImage1->parentWidget());
-        m_fileViewer->setObjectName(QStringLiteral("FileViewer"));
-        static_cast<QGridLayout *>(SmartImage1->parentWidget()->layout())->addWidget(m_fileViewer, 0, 0);
-    }
-    m_state->setSpecialView(true);
-    m_fileViewer->setInHexMode(binary);
-    if (m_fileViewer->fileName() != m_state->currentFile() || !m_fileViewer->isOpen())
-        m_fileViewer->open(m_state->currentFile());
-    m_fileViewer->show();
-    m_fileViewer->raise();
-}
-
-void TMainForm::ViewAsTextClick() { showAsText(false); }
-void TMainForm::ViewAsBinaryClick() { showAsText(true); }
-
-void TMainForm::CloseSpecialView()
-{
-    if (m_fileViewer) {
-        m_fileViewer->close();
-        delete m_fileViewer;
-        m_fileViewer = nullptr;
-    }
-    m_state->setSpecialView(false);
-    FileList1->setFocus();
-}
+void TMainForm::ViewAsTextClick() { m_textView->ViewAsTextClick(); }
+void TMainForm::ViewAsBinaryClick() { m_textView->ViewAsBinaryClick(); }
+void TMainForm::CloseSpecialView() { m_textView->CloseSpecialView(); }
 
 void TMainForm::openCursor(const QString &path)
 {
     if (!m_cursorPreview)
         m_cursorPreview = new CursorPreview(this);
     m_cursorPreview->close();
-    if (!m_cursorPreview->open(path) && option("BeepOnError"))
+    if (m_cursorPreview->open(path))
+        return;
+    qCWarning(lcShell) << "cursor not loaded:" << path;
+    if (option("BeepOnError"))
         QApplication::beep();
 }
 

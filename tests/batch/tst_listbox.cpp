@@ -59,6 +59,8 @@ public:
     void refreshFileList() override {}
     void updateStatus() override {}
     void closePreview() override {}
+    QWidget *previewArea() override { return nullptr; }
+    void focusFileList() override {}
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *) const override { return false; }
     QWidget *dialogParent() override { return nullptr; }
