@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace corvina {
@@ -43,6 +44,7 @@ constexpr ButtonMap kButtons[] = {
     {MbOk, QMessageBox::Ok},         {MbCancel, QMessageBox::Cancel},
     {MbAll, QMessageBox::YesToAll},  {MbAbort, QMessageBox::Abort},
     {MbRetry, QMessageBox::Retry},   {MbIgnore, QMessageBox::Ignore},
+    {MbSkip, QMessageBox::Ignore},
 };
 
 int firstButton(int buttons)
@@ -72,6 +74,9 @@ int QtDialogProvider::message(QWidget *parent, const MessageRequest &request)
         QPushButton *button = box.addButton(b.qt);
         if (b.ours == MbAll)
             button->setText(QMessageBox::tr("&All"));
+        if (b.ours == MbSkip)
+            button->setText(QMessageBox::tr("&Skip"));
+        button->setAccessibleName(button->text().remove(QLatin1Char('&')));
         if (b.ours == defaultButton)
             box.setDefaultButton(button);
     }
@@ -82,7 +87,7 @@ int QtDialogProvider::message(QWidget *parent, const MessageRequest &request)
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto &b : kButtons)
-        if (b.qt == clicked)
+        if (b.qt == clicked && (request.buttons & b.ours))
             return b.ours;
     return (request.buttons & MbCancel) ? MbCancel : (request.buttons & MbNo) ? MbNo : MbOk;
 }
@@ -117,6 +122,83 @@ QStringList QtDialogProvider::pickFiles(QWidget *parent, const FileRequest &requ
 int QtDialogProvider::execDialog(QDialog *dialog)
 {
     return dialog->exec();
+}
+
+namespace {
+
+class QtProgressWindow : public ProgressWindow {
+public:
+    QtProgressWindow(QWidget *parent, const QString &title)
+        : m_dialog(QString(), QObject::tr("Cancel"), 0, 0, parent)
+    {
+        m_dialog.setWindowTitle(title);
+        m_dialog.setObjectName(QStringLiteral("ProgressWindow"));
+        m_dialog.setAccessibleName(title);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setMinimumWidth(420);
+        m_dialog.show();
+    }
+    void update(const ProgressState &state) override
+    {
+        m_dialog.setLabelText(state.text);
+        if (state.total > 0) {
+            // The bar counts in permille so 64-bit totals fit its int range.
+            m_dialog.setMaximum(1000);
+            m_dialog.setValue(int(qBound<qint64>(qint64(0), state.done * 1000 / state.total, qint64(1000))));
+        } else {
+            m_dialog.setMaximum(0);
+            m_dialog.setValue(0);
+        }
+    }
+    bool cancelRequested() const override { return m_dialog.wasCanceled(); }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+// Keeps the modal hooks in force for the window's lifetime.
+class HookedProgressWindow : public ProgressWindow {
+public:
+    HookedProgressWindow(QWidget *parent, const QString &title)
+        : m_inner(Dialogs::provider()->openProgress(parent, title)) {}
+    void update(const ProgressState &state) override { m_inner->update(state); }
+    bool cancelRequested() const override { return m_inner->cancelRequested(); }
+
+private:
+    ModalScope m_scope;
+    std::unique_ptr<ProgressWindow> m_inner;
+};
+
+class ScriptedProgressWindow : public ProgressWindow {
+public:
+    explicit ScriptedProgressWindow(ScriptedDialogProvider *owner) : m_owner(owner) { ++m_owner->progressOpen; }
+    ~ScriptedProgressWindow() override { --m_owner->progressOpen; }
+    void update(const ProgressState &state) override
+    {
+        m_owner->progressStates.append(state);
+        if (!m_cancelled && m_owner->progressCancel && m_owner->progressCancel(state))
+            m_cancelled = true;
+    }
+    bool cancelRequested() const override { return m_cancelled; }
+
+private:
+    ScriptedDialogProvider *m_owner;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressWindow> DialogProvider::openProgress(QWidget *parent, const QString &title)
+{
+    return std::make_unique<QtProgressWindow>(parent, title);
+}
+
+std::unique_ptr<ProgressWindow> Dialogs::progress(const QString &title, QWidget *parent)
+{
+    return std::make_unique<HookedProgressWindow>(parentOr(parent), title.isEmpty() ? g_title : title);
 }
 
 void Dialogs::setProvider(DialogProvider *provider) { g_provider = provider; }
@@ -240,6 +322,12 @@ QStringList ScriptedDialogProvider::pickFiles(QWidget *, const FileRequest &requ
     if (!fileAnswers.isEmpty())
         return fileAnswers.takeFirst();
     return {};
+}
+
+std::unique_ptr<ProgressWindow> ScriptedDialogProvider::openProgress(QWidget *, const QString &title)
+{
+    progressTitles.append(title);
+    return std::make_unique<ScriptedProgressWindow>(this);
 }
 
 int ScriptedDialogProvider::execDialog(QDialog *dialog)

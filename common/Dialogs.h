@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QWidget;
 class QDialog;
@@ -25,6 +26,7 @@ enum MsgButton : int {
     MbAbort = 0x20,
     MbRetry = 0x40,
     MbIgnore = 0x80,
+    MbSkip = 0x100,
 };
 
 struct MessageRequest {
@@ -44,6 +46,21 @@ struct FileRequest {
     QString *selectedFilter = nullptr;
 };
 
+// A modeless progress window for long work. The owner updates it from the
+// UI thread and polls cancelRequested(); destroying it closes the window.
+struct ProgressState {
+    QString text;          // what is being done now
+    qint64 done = 0;       // units done (bytes or items)
+    qint64 total = -1;     // -1: unknown (the bar only shows activity)
+};
+
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    virtual void update(const ProgressState &state) = 0;
+    virtual bool cancelRequested() const = 0;
+};
+
 class DialogProvider {
 public:
     virtual ~DialogProvider() = default;
@@ -53,6 +70,8 @@ public:
     virtual QStringList pickFiles(QWidget *parent, const FileRequest &request) = 0;
     // Runs a modal dialog; returns its result code.
     virtual int execDialog(QDialog *dialog) = 0;
+    // Opens a progress window with a Cancel button (real Qt one by default).
+    virtual std::unique_ptr<ProgressWindow> openProgress(QWidget *parent, const QString &title);
 };
 
 // Real Qt dialogs.
@@ -91,6 +110,8 @@ public:
     static QString folder(const QString &title, const QString &dir, QWidget *parent = nullptr);
 
     static int exec(QDialog *dialog);
+    // The modal hooks stay in force while the returned window lives.
+    static std::unique_ptr<ProgressWindow> progress(const QString &title, QWidget *parent = nullptr);
 
     // The application's title used as the caption of message boxes.
     static void setApplicationTitle(const QString &title);
@@ -115,9 +136,17 @@ public:
     QList<QStringList> fileAnswers;       // consumed front first; default: cancel
     std::function<int(QDialog *)> dialogHandler;   // default: reject
 
+    // Progress windows: titles opened, every state shown, how many are open.
+    QList<QString> progressTitles;
+    QList<ProgressState> progressStates;
+    int progressOpen = 0;
+    // Asked on every update; true presses Cancel (default: never).
+    std::function<bool(const ProgressState &)> progressCancel;
+
     int message(QWidget *parent, const MessageRequest &request) override;
     QStringList pickFiles(QWidget *parent, const FileRequest &request) override;
     int execDialog(QDialog *dialog) override;
+    std::unique_ptr<ProgressWindow> openProgress(QWidget *parent, const QString &title) override;
 };
 
 // Installs a provider for the lifetime of the object.
