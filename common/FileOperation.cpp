@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -10,9 +11,11 @@
 #include <QMutexLocker>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -161,6 +164,7 @@ private:
     void moveTree(const QByteArray &src, const QByteArray &dst);
     void deleteTree(const QByteArray &path, dev_t rootDev);
     void trash(const QByteArray &path);
+    Failure trashByBytes(const QByteArray &path, const struct stat &st);
     int doRename();
 
     const FileOperationRequest &m_req;
@@ -444,6 +448,7 @@ void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteAr
             }
             const int err = errno;
             ::closedir(d);
+            std::sort(names.begin(), names.end());   // a predictable order
             return err ? fail(err, src, QObject::tr("read the folder")) : ok();
         }))
         return;
@@ -526,6 +531,7 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
             m_tryClone = errno == EXDEV;   // another pair of file systems may still clone
     }
     qint64 done = 0;
+    bool range = m_tryCopyRange;
     while (true) {
         if (m_shared.cancel.load(std::memory_order_relaxed))
             return fail(ECANCELED, dst, QString());
@@ -534,15 +540,17 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
                 return fail(e, dst, QObject::tr("write"));
         }
         ssize_t n = -1;
-        if (m_tryCopyRange) {
+        if (range) {
             n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kChunk), 0);
             if (n < 0 && done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 if (errno == ENOSYS)
                     m_tryCopyRange = false;
-                n = -2;   // fall through to plain reads and writes for this file
+                range = false;   // plain reads and writes for this file
+            } else if (n < 0) {
+                return fail(errno, dst, QObject::tr("write"));
             }
         }
-        if (!m_tryCopyRange || n == -2) {
+        if (!range) {
             if (m_buffer.empty())
                 m_buffer.resize(1 << 20);
             n = ::read(in, m_buffer.data(), m_buffer.size());
@@ -554,8 +562,6 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
                     return fail(errno, dst, QObject::tr("write"));
                 w += k;
             }
-        } else if (n < 0) {
-            return fail(errno, dst, QObject::tr("write"));
         }
         if (n == 0)
             return ok();
@@ -811,6 +817,47 @@ void Engine::deleteTree(const QByteArray &path, dev_t rootDev)
         m_shared.items.fetch_add(1, std::memory_order_relaxed);
 }
 
+// QFile cannot name a file whose name is not valid UTF-8; such a file goes
+// to the home Trash by hand, as the freedesktop Trash describes: an info file
+// made first (claiming the name), then the rename.
+Failure Engine::trashByBytes(const QByteArray &path, const struct stat &st)
+{
+    const QByteArray trash = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
+    const QByteArray files = trash + "/files", info = trash + "/info";
+    for (const QByteArray &d : {trash, files, info})
+        if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST)
+            return fail(errno, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat ts;
+    if (::stat(files.constData(), &ts) != 0 || ts.st_dev != st.st_dev)
+        return fail(EXDEV, path, QObject::tr("move to the Trash"),
+                    QObject::tr("its name is not valid UTF-8 and it lies on another file system than the Trash; it was not deleted."));
+    const QByteArray absolute = resolved(path);
+    const QByteArray body = "[Trash Info]\nPath=" + absolute.toPercentEncoding("/")
+                            + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
+    const QByteArray base = baseName(path);
+    for (int n = 1; n < 10000; ++n) {
+        const QByteArray name = n == 1 ? base : base + ' ' + QByteArray::number(n);
+        const QByteArray infoFile = info + '/' + name + ".trashinfo";
+        Fd fd(::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return fail(errno, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (::write(fd.get(), body.constData(), size_t(body.size())) != body.size()
+            || ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, (files + '/' + name).constData(), RENAME_NOREPLACE) != 0) {
+            const int e = errno;
+            ::unlink(infoFile.constData());
+            if (e == EEXIST)
+                continue;
+            return fail(e, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(e))));
+        }
+        m_shared.items.fetch_add(1, std::memory_order_relaxed);
+        return ok();
+    }
+    return fail(EEXIST, path, QObject::tr("move to the Trash"));
+}
+
 void Engine::trash(const QByteArray &raw)
 {
     const QByteArray path = stripSlashes(raw);
@@ -821,8 +868,7 @@ void Engine::trash(const QByteArray &raw)
             return fail(errno, path, QObject::tr("move to the Trash"));
         const QString name = QFile::decodeName(path);
         if (QFile::encodeName(name) != path)
-            return fail(EILSEQ, path, QObject::tr("move to the Trash"),
-                        QObject::tr("its name is not valid in the system's encoding; it was not deleted."));
+            return trashByBytes(path, st);
         QFile file(name);
         if (!file.moveToTrash())
             return fail(EIO, path, QObject::tr("move to the Trash"),
