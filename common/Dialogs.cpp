@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -140,6 +142,12 @@ public:
         m_dialog.setMinimumDuration(0);
         m_dialog.setMinimumWidth(420);
         m_dialog.show();
+        for (auto *b : m_dialog.findChildren<QPushButton *>())
+            b->setAccessibleName(QObject::tr("Cancel"));
+        for (auto *bar : m_dialog.findChildren<QProgressBar *>())
+            bar->setAccessibleName(QObject::tr("Progress"));
+        for (auto *label : m_dialog.findChildren<QLabel *>())
+            label->setAccessibleName(QObject::tr("Current item"));
     }
     void update(const ProgressState &state) override
     {

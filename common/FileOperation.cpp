@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
@@ -152,13 +153,25 @@ private:
     bool checkUpFront(const QList<QByteArray> &targets);
     void makeParents(const QByteArray &target);
 
-    void copyTree(const QByteArray &src, const QByteArray &dst, bool move);
-    void copyDir(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move);
+    // staged: inside a new folder still under its hidden name, where nothing
+    // exists yet and files may be written under their own names.
+    void copyTree(const QByteArray &src, const QByteArray &dst, bool move, bool staged = false);
+    void copyDir(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move, bool staged);
     void copyLeaf(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move,
-                  bool confirmed = false);
+                  bool confirmed = false, bool staged = false);
     Failure writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
-                      bool move);
-    Failure writeSpecial(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace);
+                      bool move, bool staged);
+    Failure writeSpecial(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
+                         bool staged);
+    static QByteArray hiddenName(const QByteArray &target);
+    // The name a path inside the folder being staged will have.
+    QByteArray realName(const QByteArray &path) const
+    {
+        if (!m_stageFrom.isEmpty() && (path == m_stageFrom || path.startsWith(m_stageFrom + '/')))
+            return m_stageTo + path.mid(m_stageFrom.size());
+        return path;
+    }
+    bool listFolder(const QByteArray &path, std::vector<QByteArray> &names);
     Failure copyData(int in, int out, qint64 size, const QByteArray &dst);
 
     void moveTree(const QByteArray &src, const QByteArray &dst);
@@ -174,6 +187,11 @@ private:
     bool m_stop = false;
     bool m_userCancel = false;
     bool m_yesToAll = false;
+    const bool m_isRoot = ::geteuid() == 0;
+    const QString m_verbCopy = QObject::tr("Copying");
+    const QString m_verbMove = QObject::tr("Moving");
+    QByteArray m_lastParent;
+    QByteArray m_stageFrom, m_stageTo;
     bool m_tryClone = true;
     bool m_tryCopyRange = true;
     std::vector<char> m_buffer;
@@ -189,7 +207,7 @@ void Engine::setCurrent(const QString &verb, const QByteArray &path)
 int Engine::errorBox(const Failure &f)
 {
     const QString reason = f.reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(f.err)) : f.reason;
-    const QString text = QObject::tr("Cannot %1 \"%2\":\n%3").arg(f.what, show(f.path), reason);
+    const QString text = QObject::tr("Cannot %1 \"%2\":\n%3").arg(f.what, show(realName(f.path)), reason);
     return m_ask({MsgKind::Error, QString(), text, MbRetry | MbSkip | MbCancel, MbRetry});
 }
 
@@ -266,12 +284,14 @@ bool Engine::checkUpFront(const QList<QByteArray> &targets)
         m_ask({MsgKind::Error, QString(), text, MbOk, MbOk});
         return false;
     };
+    QHash<QByteArray, int> seen;
+    seen.reserve(targets.size());
     for (int i = 0; i < targets.size(); ++i) {
-        for (int j = 0; j < i; ++j) {
-            if (stripSlashes(targets[i]) == stripSlashes(targets[j]))
-                return refuse(QObject::tr("\"%1\" and \"%2\" would both go to \"%3\".\nNothing was done.")
-                                  .arg(show(m_req.sources[j]), show(m_req.sources[i]), show(targets[i])));
-        }
+        const auto it = seen.constFind(stripSlashes(targets[i]));
+        if (it != seen.constEnd())
+            return refuse(QObject::tr("\"%1\" and \"%2\" would both go to \"%3\".\nNothing was done.")
+                              .arg(show(m_req.sources[*it]), show(m_req.sources[i]), show(targets[i])));
+        seen.insert(stripSlashes(targets[i]), i);
         struct stat ss;
         if (::lstat(m_req.sources[i].constData(), &ss) != 0 || !S_ISDIR(ss.st_mode))
             continue;
@@ -286,9 +306,13 @@ bool Engine::checkUpFront(const QList<QByteArray> &targets)
 void Engine::makeParents(const QByteArray &target)
 {
     const QByteArray parent = dirName(target);
-    struct stat st;
-    if (::stat(parent.constData(), &st) == 0)
+    if (parent == m_lastParent)
         return;
+    struct stat st;
+    if (::stat(parent.constData(), &st) == 0) {
+        m_lastParent = parent;
+        return;
+    }
     attempt([&]() -> Failure {
         QByteArray built;
         const QList<QByteArray> parts = parent.split('/');
@@ -400,22 +424,53 @@ int Engine::doRename()
     }
 }
 
-void Engine::copyTree(const QByteArray &src, const QByteArray &dst, bool move)
+void Engine::copyTree(const QByteArray &src, const QByteArray &dst, bool move, bool staged)
 {
     struct stat st;
     if (!attempt([&] { return ::lstat(src.constData(), &st) == 0 ? ok() : fail(errno, src, QObject::tr("read")); }))
         return;
     if (S_ISDIR(st.st_mode))
-        copyDir(src, st, dst, move);
+        copyDir(src, st, dst, move, staged);
     else
-        copyLeaf(src, st, dst, move);
+        copyLeaf(src, st, dst, move, false, staged);
 }
 
-void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move)
+QByteArray Engine::hiddenName(const QByteArray &target)
 {
-    setCurrent(move ? QObject::tr("Moving") : QObject::tr("Copying"), src);
+    return join(dirName(target), "." + baseName(target) + ".cvn-"
+                                     + QByteArray::number(QRandomGenerator::global()->generate(), 36));
+}
+
+bool Engine::listFolder(const QByteArray &path, std::vector<QByteArray> &names)
+{
+    return attempt([&]() -> Failure {
+        names.clear();
+        DIR *d = ::opendir(path.constData());
+        if (!d)
+            return fail(errno, path, QObject::tr("read the folder"));
+        errno = 0;
+        while (dirent *e = ::readdir(d)) {
+            const char *n = e->d_name;
+            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+                continue;
+            names.emplace_back(n);
+        }
+        const int err = errno;
+        ::closedir(d);
+        std::sort(names.begin(), names.end());   // a predictable order
+        return err ? fail(err, path, QObject::tr("read the folder")) : ok();
+    });
+}
+
+// A new folder is copied under a hidden name and renamed into place when
+// done, so its files can be written straight under their own names: no
+// partial tree ever shows under the real name. Moves copy file by file
+// instead, each one whole at its target before its source goes.
+void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move, bool staged)
+{
+    setCurrent(move ? m_verbMove : m_verbCopy, src);
     struct stat dt;
-    bool exists = ::lstat(dst.constData(), &dt) == 0;
+    const bool exists = !staged && ::lstat(dst.constData(), &dt) == 0;
     if (exists && !S_ISDIR(dt.st_mode)) {
         attempt([&] {
             return fail(ENOTDIR, src, move ? QObject::tr("move the folder") : QObject::tr("copy the folder"),
@@ -427,43 +482,46 @@ void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteAr
         attempt([&] { return fail(EINVAL, src, QObject::tr("copy the folder"), QObject::tr("it is the same folder as its target.")); });
         return;
     }
+    const bool stage = !exists && !staged && !move;
+    const QByteArray build = stage ? hiddenName(dst) : dst;
     if (!exists) {
         if (!attempt([&] {
-                return ::mkdir(dst.constData(), 0700) == 0 ? ok() : fail(errno, dst, QObject::tr("create the folder"));
+                return ::mkdir(build.constData(), 0700) == 0 ? ok() : fail(errno, dst, QObject::tr("create the folder"));
             }))
             return;
     }
-    std::vector<QByteArray> names;
-    if (!attempt([&]() -> Failure {
-            names.clear();
-            DIR *d = ::opendir(src.constData());
-            if (!d)
-                return fail(errno, src, QObject::tr("read the folder"));
-            errno = 0;
-            while (dirent *e = ::readdir(d)) {
-                const char *n = e->d_name;
-                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                    continue;
-                names.emplace_back(n);
-            }
-            const int err = errno;
-            ::closedir(d);
-            std::sort(names.begin(), names.end());   // a predictable order
-            return err ? fail(err, src, QObject::tr("read the folder")) : ok();
-        }))
-        return;
-    for (const QByteArray &n : names) {
-        if (stopped())
-            break;
-        copyTree(join(src, n), join(dst, n), move);
+    if (stage) {
+        m_stageFrom = build;
+        m_stageTo = dst;
     }
+    std::vector<QByteArray> names;
+    if (listFolder(src, names)) {
+        for (const QByteArray &n : names) {
+            if (stopped())
+                break;
+            copyTree(join(src, n), join(build, n), move, staged || stage);
+        }
+    }
+    if (stage)
+        m_stageFrom.clear();
     if (!exists) {
-        if (::geteuid() == 0)
-            (void)::lchown(dst.constData(), st.st_uid, st.st_gid);
-        ::chmod(dst.constData(), st.st_mode & 07777);
+        if (m_isRoot)
+            (void)::lchown(build.constData(), st.st_uid, st.st_gid);
+        ::chmod(build.constData(), st.st_mode & 07777);
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, dst.constData(), times, AT_SYMLINK_NOFOLLOW);
+    ::utimensat(AT_FDCWD, build.constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (stage) {
+        // Also after Cancel: what was copied is kept, whole, under the real name.
+        while (::renameat2(AT_FDCWD, build.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) != 0) {
+            const Failure f = fail(errno, dst, QObject::tr("create the folder"));
+            if (errorBox(f) == MbRetry)
+                continue;
+            if (m_first == 0)
+                m_first = f.err;
+            break;
+        }
+    }
     if (move && !stopped()) {
         // A folder still holding skipped entries stays where it is.
         if (::rmdir(src.constData()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
@@ -472,12 +530,12 @@ void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteAr
 }
 
 void Engine::copyLeaf(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move,
-                      bool confirmed)
+                      bool confirmed, bool staged)
 {
-    setCurrent(move ? QObject::tr("Moving") : QObject::tr("Copying"), src);
+    setCurrent(move ? m_verbMove : m_verbCopy, src);
     struct stat dt;
     bool replace = false;
-    if (::lstat(dst.constData(), &dt) == 0) {
+    if (!staged && ::lstat(dst.constData(), &dt) == 0) {
         if (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) {
             attempt([&] {
                 return fail(EINVAL, src, move ? QObject::tr("move") : QObject::tr("copy"),
@@ -497,7 +555,8 @@ void Engine::copyLeaf(const QByteArray &src, const struct stat &st, const QByteA
         replace = true;
     }
     if (!attempt([&] {
-            return S_ISREG(st.st_mode) ? writeFile(src, st, dst, replace, move) : writeSpecial(src, st, dst, replace);
+            return S_ISREG(st.st_mode) ? writeFile(src, st, dst, replace, move, staged)
+                                       : writeSpecial(src, st, dst, replace, staged);
         }))
         return;
     m_shared.items.fetch_add(1, std::memory_order_relaxed);
@@ -515,6 +574,7 @@ void Engine::copyLeaf(const QByteArray &src, const struct stat &st, const QByteA
     }
 }
 
+// Copies `size` bytes; fewer means the source shrank meanwhile.
 Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
 {
     std::function<int(const QByteArray &, qint64)> fault;
@@ -527,21 +587,22 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
             m_shared.bytes.fetch_add(size, std::memory_order_relaxed);
             return ok();
         }
-        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EXDEV || errno == EINVAL || errno == ENOSYS)
-            m_tryClone = errno == EXDEV;   // another pair of file systems may still clone
+        if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL || errno == ENOSYS)
+            m_tryClone = false;   // EXDEV: another pair of file systems may still clone
     }
     qint64 done = 0;
     bool range = m_tryCopyRange;
-    while (true) {
+    while (done < size) {
         if (m_shared.cancel.load(std::memory_order_relaxed))
             return fail(ECANCELED, dst, QString());
         if (fault) {
             if (const int e = fault(dst, done))
                 return fail(e, dst, QObject::tr("write"));
         }
+        const size_t want = size_t(qMin<qint64>(kChunk, size - done));
         ssize_t n = -1;
         if (range) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(kChunk), 0);
+            n = ::copy_file_range(in, nullptr, out, nullptr, want, 0);
             if (n < 0 && done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 if (errno == ENOSYS)
                     m_tryCopyRange = false;
@@ -552,8 +613,8 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
         }
         if (!range) {
             if (m_buffer.empty())
-                m_buffer.resize(1 << 20);
-            n = ::read(in, m_buffer.data(), m_buffer.size());
+                m_buffer.resize(size_t(kChunk));
+            n = ::read(in, m_buffer.data(), want);
             if (n < 0)
                 return fail(errno, dst, QObject::tr("read the source of"));
             for (ssize_t w = 0; w < n;) {
@@ -564,14 +625,15 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
             }
         }
         if (n == 0)
-            return ok();
+            return fail(EAGAIN, dst, QObject::tr("copy"), QObject::tr("its source shrank while it was being copied."));
         done += n;
         m_shared.bytes.fetch_add(n, std::memory_order_relaxed);
     }
+    return ok();
 }
 
 Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
-                          bool move)
+                          bool move, bool staged)
 {
     // O_NONBLOCK: if the entry was swapped for a FIFO since it was listed,
     // opening it must not hang; it is refused below.
@@ -586,16 +648,25 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
 
     const QByteArray folder = dirName(dst);
     QByteArray tmpName;
-    Fd out(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (out.get() < 0) {
-        const int e = errno;
-        if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL)
-            return fail(e, dst, QObject::tr("write"));
-        // No unnamed files here: a hidden temporary name in the target folder.
-        tmpName = join(folder, "." + baseName(dst) + ".cvn-" + QByteArray::number(QRandomGenerator::global()->generate(), 36));
-        out.reset(::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Fd out;
+    if (staged) {
+        // Inside a folder still under its hidden name: the real name is safe.
+        out.reset(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (out.get() < 0)
             return fail(errno, dst, QObject::tr("write"));
+        tmpName = dst;
+    } else {
+        out.reset(::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (out.get() < 0) {
+            const int e = errno;
+            if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL)
+                return fail(e, dst, QObject::tr("write"));
+            // No unnamed files here: a hidden temporary name in the target folder.
+            tmpName = hiddenName(dst);
+            out.reset(::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (out.get() < 0)
+                return fail(errno, dst, QObject::tr("write"));
+        }
     }
     auto discard = [&](const Failure &f) {
         out.reset();
@@ -607,14 +678,15 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
     Failure f = copyData(in.get(), out.get(), before.st_size, dst);
     if (f.err)
         return discard(f);
-    struct stat after, written;
-    if (::fstat(in.get(), &after) != 0 || ::fstat(out.get(), &written) != 0)
-        return discard(fail(errno, src, QObject::tr("copy")));
-    if (after.st_size != before.st_size || written.st_size != before.st_size
-        || (move && (after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)))
-        return discard(fail(EAGAIN, src, move ? QObject::tr("move") : QObject::tr("copy"),
-                            QObject::tr("it changed while it was being copied.")));
-    if (::geteuid() == 0)
+    if (move) {
+        struct stat after;
+        if (::fstat(in.get(), &after) != 0)
+            return discard(fail(errno, src, QObject::tr("move")));
+        if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
+            || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+            return discard(fail(EAGAIN, src, QObject::tr("move"), QObject::tr("it changed while it was being copied.")));
+    }
+    if (m_isRoot)
         (void)::fchown(out.get(), st.st_uid, st.st_gid);
     if (::fchmod(out.get(), st.st_mode & 07777) != 0)
         return discard(fail(errno, dst, QObject::tr("set the permissions of")));
@@ -623,6 +695,8 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
         return discard(fail(errno, dst, QObject::tr("set the time of")));
     if (move && ::fsync(out.get()) != 0)
         return discard(fail(errno, dst, QObject::tr("write")));
+    if (staged)
+        return ok();
 
     if (tmpName.isEmpty()) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
@@ -630,7 +704,7 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, dst.constData(), AT_SYMLINK_FOLLOW) != 0)
                 return discard(fail(errno, dst, QObject::tr("write")));
         } else {
-            tmpName = join(folder, "." + baseName(dst) + ".cvn-" + QByteArray::number(QRandomGenerator::global()->generate(), 36));
+            tmpName = hiddenName(dst);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, tmpName.constData(), AT_SYMLINK_FOLLOW) != 0) {
                 tmpName.clear();
                 return discard(fail(errno, dst, QObject::tr("write")));
@@ -652,9 +726,10 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
 }
 
 // Links, FIFOs, sockets and devices are made anew, never opened.
-Failure Engine::writeSpecial(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace)
+Failure Engine::writeSpecial(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
+                             bool staged)
 {
-    const QByteArray tmp = join(dirName(dst), "." + baseName(dst) + ".cvn-" + QByteArray::number(QRandomGenerator::global()->generate(), 36));
+    const QByteArray tmp = staged ? dst : hiddenName(dst);
     if (S_ISLNK(st.st_mode)) {
         QByteArray target(int(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
         const ssize_t n = ::readlink(src.constData(), target.data(), size_t(target.size()));
@@ -663,17 +738,19 @@ Failure Engine::writeSpecial(const QByteArray &src, const struct stat &st, const
         target.truncate(int(n));
         if (::symlink(target.constData(), tmp.constData()) != 0)
             return fail(errno, dst, QObject::tr("create the link"));
-        if (::geteuid() == 0)
+        if (m_isRoot)
             (void)::lchown(tmp.constData(), st.st_uid, st.st_gid);
     } else {
         if (::mknod(tmp.constData(), st.st_mode, st.st_rdev) != 0)
             return fail(errno, src, QObject::tr("copy the special file"));
-        if (::geteuid() == 0)
+        if (m_isRoot)
             (void)::lchown(tmp.constData(), st.st_uid, st.st_gid);
         ::chmod(tmp.constData(), st.st_mode & 07777);
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, tmp.constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (staged)
+        return ok();
     const int r = replace ? ::rename(tmp.constData(), dst.constData())
                           : ::renameat2(AT_FDCWD, tmp.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE);
     if (r != 0) {
@@ -686,7 +763,12 @@ Failure Engine::writeSpecial(const QByteArray &src, const struct stat &st, const
 
 void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
 {
-    setCurrent(QObject::tr("Moving"), src);
+    setCurrent(m_verbMove, src);
+    // The common case first: one rename, nothing in the way.
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0) {
+        m_shared.items.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     struct stat st;
     if (!attempt([&] { return ::lstat(src.constData(), &st) == 0 ? ok() : fail(errno, src, QObject::tr("move")); }))
         return;
@@ -708,24 +790,12 @@ void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
         }
         if (S_ISDIR(st.st_mode)) {
             if (dt.st_dev != st.st_dev) {
-                copyDir(src, st, dst, true);
+                copyDir(src, st, dst, true, false);
                 return;
             }
             // Merge: move each entry into the existing folder.
             std::vector<QByteArray> names;
-            if (!attempt([&]() -> Failure {
-                    names.clear();
-                    DIR *d = ::opendir(src.constData());
-                    if (!d)
-                        return fail(errno, src, QObject::tr("read the folder"));
-                    while (dirent *e = ::readdir(d)) {
-                        const char *n = e->d_name;
-                        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-                            names.emplace_back(n);
-                    }
-                    ::closedir(d);
-                    return ok();
-                }))
+            if (!listFolder(src, names))
                 return;
             for (const QByteArray &n : names) {
                 if (stopped())
@@ -784,19 +854,7 @@ void Engine::deleteTree(const QByteArray &path, dev_t rootDev)
             return;
         }
         std::vector<QByteArray> names;
-        if (!attempt([&]() -> Failure {
-                names.clear();
-                DIR *d = ::opendir(path.constData());
-                if (!d)
-                    return fail(errno, path, QObject::tr("read the folder"));
-                while (dirent *e = ::readdir(d)) {
-                    const char *n = e->d_name;
-                    if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
-                        names.emplace_back(n);
-                }
-                ::closedir(d);
-                return ok();
-            }))
+        if (!listFolder(path, names))
             return;
         for (const QByteArray &n : names) {
             if (stopped())

@@ -21,8 +21,9 @@ PACKAGES=(
   # desktop integration
   xdg-utils shared-mime-info adwaita-icon-theme hicolor-icon-theme
   dbus-x11 libglib2.0-bin
-  # tests and benchmarks
-  libbenchmark-dev xvfb xauth
+  # tests and benchmarks (util-linux: unshare and setpriv for the file
+  # operation fault tests; libglib2.0-bin above: gio trash to compare with)
+  libbenchmark-dev xvfb xauth util-linux
   # side-by-side conversion benchmark (bench/imaging/convert_bench.sh)
   graphicsmagick libvips-tools
 )

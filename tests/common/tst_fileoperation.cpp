@@ -117,8 +117,10 @@ void makeTree(const QByteArray &root)
 {
     QVERIFY(::mkdir(root.constData(), 0755) == 0);
     int i = 0;
-    for (const QByteArray &n : awkwardNames())
-        put(root + '/' + n, pattern(100 + i * 1000, char(i)), 0640 + (i++ % 2));
+    for (const QByteArray &n : awkwardNames()) {
+        put(root + '/' + n, pattern(100 + i * 1000, char(i)), 0640 + (i % 2));
+        ++i;
+    }
     QVERIFY(::mkdir((root + "/sub").constData(), 0750) == 0);
     QVERIFY(::mkdir((root + "/sub/deeper").constData(), 0700) == 0);
     put(root + "/sub/deeper/big.bin", pattern(3 << 20, 'x'));
@@ -644,7 +646,8 @@ private slots:
         QCOMPARE(result, expected);
         // The message names the file concerned.
         if (fault == "enospc")
-            QVERIFY2(messages.contains(QStringLiteral("big file")) && messages.contains(QStringLiteral("No space")), qPrintable(messages));
+            QVERIFY2(messages.contains(QFile::decodeName(target + "/src/big file")) && messages.contains(QStringLiteral("No space")),
+                     qPrintable(messages));
         else if (fault == "eacces")
             QVERIFY2(messages.contains(QFile::decodeName(target + "/src")) && messages.contains(QStringLiteral("Permission denied")),
                      qPrintable(messages));
