@@ -121,6 +121,10 @@ void report(const Row &r)
 Row benchCopy(const char *what, const QByteArray &src, int rounds)
 {
     Row row{what, 1e9, 1e9, "cp -a", 1.1};
+    // The first copy after the files were made pays for their writeback on
+    // a busy disk; an untimed warm-up copy takes that for both sides.
+    timeTool(QStringLiteral("cp"), {QStringLiteral("-a"), QFile::decodeName(src), QFile::decodeName(g_scratch + "/warm-up")});
+    removeAll(g_scratch + "/warm-up");
     for (int i = 0; i < rounds; ++i) {
         for (int side = 0; side < 2; ++side) {
             const QByteArray dst = g_scratch + "/copy-target";
