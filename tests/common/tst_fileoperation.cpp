@@ -178,6 +178,7 @@ private:
     ScriptedDialogProvider *m_dialogs = nullptr;
     ScopedDialogProvider *m_scope = nullptr;
     QStringList m_mounts;
+    std::unique_ptr<QTemporaryDir> m_shm;
 
     // A small tmpfs (another file system) at `path`; an empty result when
     // this run cannot mount one.
@@ -199,8 +200,8 @@ private:
             return mine;
         struct stat a, b;
         if (::stat("/dev/shm", &a) == 0 && ::stat(m_root.constData(), &b) == 0 && a.st_dev != b.st_dev) {
-            static QTemporaryDir shm(QStringLiteral("/dev/shm/cvn-test-XXXXXX"));
-            return QFile::encodeName(shm.path());
+            m_shm.reset(new QTemporaryDir(QStringLiteral("/dev/shm/cvn-test-XXXXXX")));
+            return QFile::encodeName(m_shm->path());
         }
         return {};
     }
@@ -227,8 +228,14 @@ private slots:
         delete m_scope;
         delete m_dialogs;
         // QTemporaryDir cannot remove names that are not valid UTF-8.
+        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), m_dir->path()});
         QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_dir->path()});
         delete m_dir;
+        if (m_shm) {
+            QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+w"), m_shm->path()});
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_shm->path()});
+            m_shm.reset();
+        }
     }
 
     void nulLists()
@@ -504,6 +511,7 @@ private slots:
         QCOMPARE(m_dialogs->messages.size(), 1);
         QVERIFY(m_dialogs->messages.first().text.contains(QFile::decodeName(locked + "/kept")));
         QCOMPARE(m_dialogs->messages.first().buttons, MbRetry | MbSkip | MbCancel);
+        ::chmod(locked.constData(), 0755);
         qInfo("FAULT | Trash refuses a file (read-only folder), confirmations off | result %d | %s", result,
               qPrintable(m_dialogs->messages.first().text.replace('\n', ' ')));
     }
@@ -582,10 +590,18 @@ private slots:
 
         if (fault == "enospc") {
             if (mountTmpfs(target, "size=1m").isEmpty()) {
-                QVERIFY(::mkdir(target.constData(), 0755) == 0);
+                // A move must cross file systems to write anything.
+                if (function == FO_MOVE) {
+                    const QByteArray other = otherFileSystem();
+                    if (other.isEmpty())
+                        QSKIP("no second file system: needs root (own tmpfs) or a tmpfs /dev/shm");
+                    target = other + "/target";
+                    QVERIFY(::mkdir(target.constData(), 0755) == 0);
+                }
+                QVERIFY(exists(target));
                 inject = true;
-                setFileOperationWriteFault([](const QByteArray &t, qint64 offset) {
-                    return t.endsWith("/big file") && offset >= (1 << 20) ? ENOSPC : 0;
+                setFileOperationWriteFault([](const QByteArray &t, qint64) {
+                    return t.endsWith("/big file") ? ENOSPC : 0;
                 });
             }
         } else {
