@@ -1,7 +1,9 @@
 #!/bin/sh
-# Runs one test with a private HOME and XDG folders, headless.
+# Runs a program (a benchmark, say) with a private HOME and XDG folders,
+# headless. Test programs need no wrapper: they set the same folders up
+# themselves before main (tests/support/TestIsolation.cpp).
 set -u
-root=$(mktemp -d "${TMPDIR:-/tmp}/corvina-test.XXXXXX")
+root=$(mktemp -d "${TMPDIR:-/tmp}/corvina-run.XXXXXX")
 trap 'rm -rf "$root"' EXIT INT TERM
 mkdir -p "$root/home" "$root/config" "$root/data" "$root/cache" "$root/runtime"
 chmod 700 "$root/runtime"
@@ -12,5 +14,4 @@ export XDG_CACHE_HOME="$root/cache"
 export XDG_RUNTIME_DIR="$root/runtime"
 export QT_QPA_PLATFORM=offscreen
 export QT_MEDIA_BACKEND=gstreamer
-export CORVINA_TEST_ROOT="$root"
 "$@"

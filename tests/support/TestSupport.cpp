@@ -1,0 +1,120 @@
+#include "tests/support/TestSupport.h"
+
+#include "common/Registry.h"
+#include "common/Settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace corvina::test {
+
+namespace {
+
+QString keyPath(const QString &key)
+{
+    return QLatin1Char('\\') + QLatin1String(kRootKey) + key;
+}
+
+} // namespace
+
+QString privateRoot()
+{
+    return QFile::decodeName(qgetenv("CORVINA_TEST_ROOT"));
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QVERIFY2(f.write(data) == data.size(), qPrintable(path));
+}
+
+void writeSizedFile(const QString &path, qint64 size, qint64 ageSeconds)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(QByteArray(size, 'x'));
+    f.flush();   // a later flush would move the time again
+    if (ageSeconds)
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+QString TempFolder::write(const QString &name, const QByteArray &data) const
+{
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    writeFile(path, data);
+    return path;
+}
+
+void TempFolder::writeAll(const QStringList &names, const QByteArray &data) const
+{
+    for (const QString &name : names)
+        write(name, data);
+}
+
+void clearSettings()
+{
+    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+}
+
+QByteArray settingsBytes()
+{
+    QFile f(hiveFilePath(RegRoot::CurrentUser));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int readInt(const QString &key, const QString &name)
+{
+    TRegistry reg;
+    reg.OpenKey(keyPath(key), false);
+    return reg.ReadInteger(name);
+}
+
+QVariant readValue(const QString &key, const QString &name, bool asString)
+{
+    TRegistry reg;
+    if (!reg.OpenKey(keyPath(key), false) || !reg.ValueExists(name))
+        return {};
+    return asString ? QVariant(reg.ReadString(name)) : QVariant(reg.ReadInteger(name));
+}
+
+void writeInt(const QString &key, const QString &name, int value)
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(keyPath(key), true));
+    reg.WriteInteger(name, value);
+}
+
+void writeValue(const QString &key, const QString &name, const QVariant &value)
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(keyPath(key), true));
+    if (value.typeId() == QMetaType::QString)
+        reg.WriteString(name, value.toString());
+    else
+        reg.WriteInteger(name, value.toInt());
+}
+
+QStringList snapshot(const QString &key)
+{
+    TRegistry reg;
+    QStringList out;
+    if (!reg.OpenKey(keyPath(key), false))
+        return out;
+    for (const QString &name : reg.GetValueNames()) {
+        QString text;
+        try {
+            text = reg.ReadString(name);
+        } catch (const RegistryError &) {
+            text = QString::number(reg.ReadInteger(name));
+        }
+        out << name + QLatin1Char('=') + text;
+    }
+    return out;
+}
+
+} // namespace corvina::test
