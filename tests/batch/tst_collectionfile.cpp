@@ -3,6 +3,7 @@
 #include "cvnview/batch/CollectionFile.h"
 #include "cvnview/batch/ListBoxFileCommands.h"
 #include "cvnview/batch/ListBoxModel.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -12,15 +13,9 @@
 #include <unistd.h>
 
 using namespace corvina;
+using test::writeFile;
 
 namespace {
-
-void writeBytes(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(data);
-}
 
 } // namespace
 
@@ -54,7 +49,7 @@ void TestCollectionFile::init()
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
     for (const char *name : {"a.jpg", "b c.png", "\xc3\xa4.gif"})
-        writeBytes(m_dir->filePath(QString::fromUtf8(name)), "1234");
+        writeFile(m_dir->filePath(QString::fromUtf8(name)), "1234");
 }
 
 void TestCollectionFile::cleanup()
@@ -144,7 +139,7 @@ void TestCollectionFile::loadSkipsMissingDuplicatesAndComments()
                             "  " + m_dir->path().toUtf8() + "\r\n" +   // a folder is taken
                             m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n" +
                             m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n";
-    writeBytes(m_dir->filePath("c.rvn"), text);
+    writeFile(m_dir->filePath("c.rvn"), text);
     ListBoxFileCommands commands(*m_model);
     QCOMPARE(commands.readFrom(m_dir->filePath("c.rvn"), true), 2);
     QCOMPARE(m_model->paths(), QStringList({a, m_dir->path(), m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif"))}));
@@ -155,7 +150,7 @@ void TestCollectionFile::appendKeepsLoadEmpties()
 {
     const QString a = m_dir->filePath("a.jpg");
     const QString b = m_dir->filePath("b c.png");
-    writeBytes(m_dir->filePath("b.rvn"), b.toUtf8());
+    writeFile(m_dir->filePath("b.rvn"), b.toUtf8());
     m_model->addPaths({a});
     ListBoxFileCommands commands(*m_model);
     m_dialogs->fileAnswers = {{}, {m_dir->filePath("b.rvn")}, {m_dir->filePath("b.rvn")}};
@@ -187,7 +182,7 @@ void TestCollectionFile::badCollectionFiles()
     QFETCH(QByteArray, data);
     QFETCH(int, added);
     data.replace("A", m_dir->filePath("a.jpg").toUtf8());
-    writeBytes(m_dir->filePath("bad.rvn"), data);
+    writeFile(m_dir->filePath("bad.rvn"), data);
     ListBoxFileCommands commands(*m_model);
     QCOMPARE(commands.readFrom(m_dir->filePath("bad.rvn"), false), added);
     QCOMPARE(m_model->count(), added);
@@ -219,7 +214,7 @@ void TestCollectionFile::cannotOpenOrCreate()
     if (geteuid() == 0)
         return;
     const QString kept = m_dir->filePath("kept.rvn");
-    writeBytes(kept, "old");
+    writeFile(kept, "old");
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner);
     QVERIFY(!commands.saveTo(kept));
     QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

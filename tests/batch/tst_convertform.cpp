@@ -5,6 +5,7 @@
 #include "cvnview/batch/TConvertForm.h"
 #include "cvnview/batch/TReportForm.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,9 +36,7 @@ void writeDefaults()
 
 int readInt(const char *name)
 {
-    TRegistry reg;
-    reg.OpenKey(QString(kRootKey) + "\\Conversion", false);
-    return reg.ReadInteger(name);
+    return test::readInt(QStringLiteral("\\Conversion"), QLatin1String(name));
 }
 
 } // namespace
@@ -72,7 +71,7 @@ private:
 
 void TestConvertForm::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dir = new QTemporaryDir;
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);

@@ -5,6 +5,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/batch/ListPopupRules.h"
+#include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -15,15 +16,9 @@
 #include <QtTest>
 
 using namespace corvina;
+using test::writeSizedFile;
 
 namespace {
-
-void writeFile(const QString &path, qint64 size)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(QByteArray(size, 'x'));
-}
 
 QList<ListBoxEntry> numbered(int n, qint64 size = 10)
 {
@@ -177,7 +172,7 @@ void TestListBox::unknownSizeDoesNotLowerTotal()
 void TestListBox::addPathsAsksFileSystem()
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("f.bin"), 1234);
+    writeSizedFile(dir.filePath("f.bin"), 1234);
     QDir(dir.path()).mkdir("sub");
     QCOMPARE(m_model->addPaths({dir.filePath("f.bin"), dir.filePath("sub"), dir.filePath("missing"),
                                 dir.filePath("f.bin")}),
@@ -245,8 +240,8 @@ void TestListBox::removePathsKeepsSurvivorSelection()
 void TestListBox::pruneRemovesVanished()
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath("a"), 5);
-    writeFile(dir.filePath("b"), 6);
+    writeSizedFile(dir.filePath("a"), 5);
+    writeSizedFile(dir.filePath("b"), 6);
     QDir(dir.path()).mkdir("sub");
     m_model->addPaths({dir.filePath("a"), dir.filePath("b"), dir.filePath("sub")});
     QFile::remove(dir.filePath("a"));
@@ -322,7 +317,7 @@ void TestListBox::viewDropAndDragData()
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("folder");
-    writeFile(dir.filePath("one"), 3);
+    writeSizedFile(dir.filePath("one"), 3);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view));
     QSignalSpy byUser(m_view, &ListBoxView::entriesChangedByUser);

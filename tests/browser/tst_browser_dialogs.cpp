@@ -4,6 +4,7 @@
 #include "cvnview/browser/FilterForm.h"
 #include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/browser/SelectForm.h"
+#include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -112,10 +113,8 @@ void TestBrowserDialogs::selectFormControls()
 void TestBrowserDialogs::selectFilesMarksAndRemembers()
 {
     QTemporaryDir dir;
-    for (const char *n : {"BIGCAT.BMP", "CATALOG.TXT", "DOG.BMP"}) {
-        QFile f(dir.path() + "/" + n);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    for (const char *n : {"BIGCAT.BMP", "CATALOG.TXT", "DOG.BMP"})
+        test::writeFile(dir.path() + "/" + n);
     TFileList list;
     list.setDirectory(dir.path());
 

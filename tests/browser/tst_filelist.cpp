@@ -1,6 +1,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QHeaderView>
@@ -22,18 +23,9 @@
 #include <unistd.h>
 
 using namespace corvina;
+using test::writeSizedFile;
 
 namespace {
-
-void writeFile(const QString &path, qint64 size, qint64 ageSeconds = 0)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(QByteArray(size, 'x'));
-    f.flush();   // a later flush would move the time again
-    if (ageSeconds)
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
-}
 
 QStringList names(const TFileList &list)
 {
@@ -101,10 +93,10 @@ void TestFileList::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     const QString d = folder();
-    writeFile(d + "b.txt", 10, 300);
-    writeFile(d + "A.BMP", 2000, 100);
-    writeFile(d + "c.jpg", 5, 200);
-    writeFile(d + ".hidden", 1);
+    writeSizedFile(d + "b.txt", 10, 300);
+    writeSizedFile(d + "A.BMP", 2000, 100);
+    writeSizedFile(d + "c.jpg", 5, 200);
+    writeSizedFile(d + ".hidden", 1);
     QVERIFY(QDir(d).mkdir("sub"));
     QVERIFY(QDir(d).mkdir("Zdir"));
 }
@@ -235,7 +227,7 @@ void TestFileList::selectByMask()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     for (const char *n : {"BIGCAT.BMP", "CATALOG.TXT", "DOG.BMP", "a.bmp", "apple", "b.txt"})
-        writeFile(dir.path() + "/" + n, 1);
+        writeSizedFile(dir.path() + "/" + n, 1);
     TFileList list;
     list.setDirectory(dir.path());
     list.setSelected(rowOf(list, "b.txt"), true);
@@ -255,7 +247,7 @@ void TestFileList::refreshKeepsFocusedPosition()
     list.setFocusedIndex(row);
     list.setSelected(row, true);
     QVERIFY(QFile::remove(folder() + "b.txt"));
-    writeFile(folder() + "new.txt", 3);   // shows up after the refresh
+    writeSizedFile(folder() + "new.txt", 3);   // shows up after the refresh
     list.refresh();
     QCOMPARE(names(list), (QStringList{"sub", "Zdir", "A.BMP", "c.jpg", "new.txt"}));
     QCOMPARE(list.focusedIndex(), row);
@@ -285,7 +277,7 @@ void TestFileList::unreadableFolderLeavesListEmpty()
 
     // Removed while shown: the refresh empties the list.
     QTemporaryDir gone;
-    writeFile(gone.path() + "/x", 1);
+    writeSizedFile(gone.path() + "/x", 1);
     list.setDirectory(gone.path());
     QCOMPARE(list.count(), 1);
     QVERIFY(gone.remove());
@@ -308,7 +300,7 @@ void TestFileList::awkwardNames()
     const QStringList plain = {"with space.txt", "quote\"s'.txt", "line\nbreak.txt", "-leading.txt",
                                QString::fromUtf8("été.jpg"), QString(200, u'L') + ".txt"};
     for (const QString &n : plain)
-        writeFile(d + n, 4);
+        writeSizedFile(d + n, 4);
     // A name that is not valid UTF-8.
     const QByteArray rawName = QFile::encodeName(d) + QByteArray("bad\xff\xfe.txt");
     const int fd = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0644);

@@ -1,6 +1,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FileListStatus.h"
 #include "cvnview/browser/FilePopupRules.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,9 +99,7 @@ void TestFileListStatus::imageText()
 void TestFileListStatus::labelsFollowFocusAndCurrentFile()
 {
     QTemporaryDir dir;
-    QFile f(dir.path() + "/a.txt");
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    test::writeFile(dir.path() + "/a.txt");
     TFileList list;
     list.setDirectory(dir.path());
     const QString folder = dir.path() + u'/';
@@ -124,11 +123,8 @@ void TestFileListStatus::labelsFollowFocusAndCurrentFile()
 void TestFileListStatus::updateCountsSelectionAndQueriesImages()
 {
     QTemporaryDir dir;
-    for (auto [name, size] : {std::pair{"a.bmp", 1000}, std::pair{"b.bmp", 536}, std::pair{"c.txt", 7}}) {
-        QFile f(dir.path() + "/" + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(size, 'x'));
-    }
+    for (auto [name, size] : {std::pair{"a.bmp", 1000}, std::pair{"b.bmp", 536}, std::pair{"c.txt", 7}})
+        test::writeSizedFile(dir.path() + "/" + name, size);
     TFileList list;
     list.setDirectory(dir.path());
     list.setSelected(0, true);

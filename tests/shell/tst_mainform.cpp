@@ -10,6 +10,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,48 +31,9 @@ namespace {
 
 const QString kRoot = QStringLiteral("\\Software\\Corvina");
 
-QVariant readValue(const QString &key, const QString &name, bool asString = false)
-{
-    TRegistry reg;
-    if (!reg.OpenKey(kRoot + key, false) || !reg.ValueExists(name))
-        return {};
-    return asString ? QVariant(reg.ReadString(name)) : QVariant(reg.ReadInteger(name));
-}
-
-void writeValue(const QString &key, const QString &name, const QVariant &value)
-{
-    TRegistry reg;
-    QVERIFY(reg.OpenKey(kRoot + key, true));
-    if (value.typeId() == QMetaType::QString)
-        reg.WriteString(name, value.toString());
-    else
-        reg.WriteInteger(name, value.toInt());
-}
-
-// Every value of a key as name=value text, for before/after comparisons.
-QStringList snapshot(const QString &key)
-{
-    TRegistry reg;
-    QStringList out;
-    if (!reg.OpenKey(kRoot + key, false))
-        return out;
-    for (const QString &name : reg.GetValueNames()) {
-        QString text;
-        try {
-            text = reg.ReadString(name);
-        } catch (const RegistryError &) {
-            text = QString::number(reg.ReadInteger(name));
-        }
-        out << name + QLatin1Char('=') + text;
-    }
-    return out;
-}
-
-QByteArray hiveBytes()
-{
-    QFile f(hiveFilePath(RegRoot::CurrentUser));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::readValue;
+using test::snapshot;
+using test::writeValue;
 
 } // namespace
 
@@ -106,20 +68,16 @@ private slots:
 private:
     ScriptedDialogProvider *m_dialogs = nullptr;
     ScopedDialogProvider *m_scope = nullptr;
-    QTemporaryDir *m_folder = nullptr;
+    test::TempFolder *m_folder = nullptr;
 };
 
 void TestMainForm::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
-    m_folder = new QTemporaryDir;
-    for (const char *name : {"a.bmp", "b.jpg", "c.wav"}) {
-        QFile f(m_folder->filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("data");
-    }
+    m_folder = new test::TempFolder;
+    m_folder->writeAll({QStringLiteral("a.bmp"), QStringLiteral("b.jpg"), QStringLiteral("c.wav")}, "data");
 }
 
 void TestMainForm::cleanup()
@@ -131,7 +89,7 @@ void TestMainForm::cleanup()
 
 void TestMainForm::firstRunWritesDefaultsAndOpensDesignLayout()
 {
-    QVERIFY(hiveBytes().isEmpty());
+    QVERIFY(test::settingsBytes().isEmpty());
     Startup s({QStringLiteral("cvnview"), m_folder->path()});
     TMainForm *main = s.mainForm();
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Corvina"));

@@ -7,6 +7,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,25 +20,8 @@
 
 using namespace corvina;
 
-namespace {
-
-const QString kRoot = QStringLiteral("\\Software\\Corvina");
-
-int readInt(const QString &key, const QString &name)
-{
-    TRegistry reg;
-    reg.OpenKey(kRoot + key, false);
-    return reg.ReadInteger(name);
-}
-
-void writeInt(const QString &key, const QString &name, int value)
-{
-    TRegistry reg;
-    QVERIFY(reg.OpenKey(kRoot + key, true));
-    reg.WriteInteger(name, value);
-}
-
-} // namespace
+using test::readInt;
+using test::writeInt;
 
 class TestOptForm : public QObject {
     Q_OBJECT
@@ -60,7 +44,7 @@ private:
 
 void TestOptForm::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
 }

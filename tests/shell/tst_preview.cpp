@@ -12,6 +12,7 @@
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TFileViewer.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -52,25 +53,22 @@ private:
     void click(TMainForm *main, const QString &name);
     ScriptedDialogProvider *m_dialogs = nullptr;
     ScopedDialogProvider *m_scope = nullptr;
-    QTemporaryDir *m_dir = nullptr;
+    test::TempFolder *m_dir = nullptr;
 };
 
 void TestPreview::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
-    m_dir = new QTemporaryDir;
+    m_dir = new test::TempFolder;
     QImage picture(640, 480, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(m_dir->filePath(QStringLiteral("a.png"))));
     QVERIFY(picture.save(m_dir->filePath(QStringLiteral("c.bmp"))));
     QVERIFY(picture.save(m_dir->filePath(QStringLiteral("e.jpg"))));
-    for (const char *name : {"b.txt", "d.MPG", "f_broken.jpg"}) {
-        QFile f(m_dir->filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not what the name says");
-    }
+    m_dir->writeAll({QStringLiteral("b.txt"), QStringLiteral("d.MPG"), QStringLiteral("f_broken.jpg")},
+                    "not what the name says");
 }
 
 void TestPreview::cleanup()

@@ -5,6 +5,7 @@
 #include "cvnview/shell/CommandLine.h"
 #include "cvnview/shell/DefaultSettings.h"
 #include "cvnview/shell/KeyDispatch.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,10 +51,8 @@ void TestShellRules::commandLine()
     QFETCH(QString, file);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Pics")));
-    for (const char *name : {"Pics/Cat.JPG", "Pics/a b.png"}) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    for (const char *name : {"Pics/Cat.JPG", "Pics/a b.png"})
+        test::writeFile(dir.filePath(QLatin1String(name)));
     QStringList args{QStringLiteral("cvnview")};
     if (!argument.isEmpty())
         args << dir.filePath(argument);

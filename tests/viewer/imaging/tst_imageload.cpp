@@ -1,6 +1,7 @@
 // Loading behaviour beyond the corpora: reduced-scale JPEG decoding,
 // progress and cancel, the pixel limit, and damaged or hostile files.
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -22,12 +23,6 @@ QImage photo(int w, int h) {
 QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write(data);
 }
 
 }  // namespace
@@ -134,7 +129,7 @@ class TestImageLoad : public QObject {
       qToBigEndian(s16, d.data() + sof + 5);
       qToBigEndian(s16, d.data() + sof + 7);
     }
-    writeAll(path, d);
+    test::writeFile(path, d);
     const ImageInfo info = queryImageInfo(path);
     QVERIFY(!info.ok || (info.width == 60000 && info.height == 60000));
     const LoadResult r = loadImage(path);
@@ -178,7 +173,7 @@ class TestImageLoad : public QObject {
         const int span = std::min<int>(int(d.size()), round % 2 ? 64 : int(d.size()));
         for (int k = 0; k < 4; ++k) d[rng.bounded(span)] = char(rng.bounded(256));
       }
-      writeAll(path, d);
+      test::writeFile(path, d);
       const ImageInfo info = queryImageInfo(path);
       QVERIFY(info.ok || !info.error.isEmpty());
       const LoadResult r = loadImage(path);
@@ -204,10 +199,10 @@ class TestImageLoad : public QObject {
     QVERIFY(!loadImage(dir_.filePath(QStringLiteral("nothing.png"))).error.isEmpty());
     QVERIFY(!queryImageInfo(dir_.filePath(QStringLiteral("nothing.png"))).ok);
     const QString empty = dir_.filePath(QStringLiteral("empty.bmp"));
-    writeAll(empty, QByteArray());
+    test::writeFile(empty, QByteArray());
     QVERIFY(!loadImage(empty).ok());
     const QString text = dir_.filePath(QStringLiteral("text.png"));
-    writeAll(text, "this is not a picture");
+    test::writeFile(text, "this is not a picture");
     QVERIFY(!loadImage(text).ok());
     QVERIFY(!queryImageInfo(text).ok);
   }

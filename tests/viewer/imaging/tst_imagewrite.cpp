@@ -3,6 +3,7 @@
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "tests/viewer/imaging/ImageCompare.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QProcess>
@@ -232,11 +233,7 @@ class TestImageWrite : public QObject {
 
   void failedSaveKeepsTarget() {
     const QString path = dir_.filePath(QStringLiteral("keep.pcx"));
-    {
-      QFile f(path);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write("previous contents");
-    }
+    test::writeFile(path, "previous contents");
     const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
     // PCX cannot hold a line this long: the writer fails midway.
     QImage wide(70000, 1, QImage::Format_Mono);

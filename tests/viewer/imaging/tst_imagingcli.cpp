@@ -1,5 +1,6 @@
 // The command line front end, run as a separate headless process.
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,13 +56,8 @@ class TestImagingCli : public QObject {
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("src"))));
     QVERIFY(saveImage(photo(64, 48), jpeg_, QStringLiteral("JPG"), WriteSettings()));
     QVERIFY(saveImage(photo(30, 20), png_, QStringLiteral("PNG"), WriteSettings()));
-    QFile b(broken_);
-    QVERIFY(b.open(QIODevice::WriteOnly));
-    b.write("GIF89a\x10\x00");
-    b.close();
-    QFile t(text_);
-    QVERIFY(t.open(QIODevice::WriteOnly));
-    t.write("hello");
+    test::writeFile(broken_, "GIF89a\x10\x00");
+    test::writeFile(text_, "hello");
   }
 
   void help() {

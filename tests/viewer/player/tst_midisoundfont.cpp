@@ -1,6 +1,7 @@
 // The folder that puts the small General MIDI font first for the decoder.
 
 #include "cvnview/viewer/player/MidiSoundFont.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +23,7 @@ void TestMidiSoundFont::linksTheFontAlone()
 {
     QTemporaryDir tmp;
     const QString font = tmp.filePath(QStringLiteral("Small.sf2"));
-    QFile f(font);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("sfbk");
-    f.close();
+    test::writeFile(font, "sfbk");
     const QString work = tmp.filePath(QStringLiteral("work"));
     QCOMPARE(prepareMidiSoundFontDir(font, work), work);
     const QString link = work + QStringLiteral("/sounds/sf2/Small.sf2");

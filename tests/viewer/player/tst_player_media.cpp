@@ -9,6 +9,7 @@
 #include "common/Registry.h"
 #include "cvnview/viewer/player/PlayerOptions.h"
 #include "cvnview/viewer/player/QtMediaBackend.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QLabel>
@@ -245,11 +246,7 @@ void TestPlayerMedia::badInput()
     QFETCH(bool, video);
     QFETCH(bool, mustFail);
     const QString path = m_dir.filePath(name);
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
+    test::writeFile(path, bytes);
     QtMediaBackend media;
     QSignalSpy failed(&media, &MediaBackend::failed);
     const auto result = media.open(path, video);

@@ -2,6 +2,7 @@
 // and the preview that makes a cursor the program's pointer.
 #include "cvnview/viewer/preview/CursorFile.h"
 #include "cvnview/viewer/preview/CursorPreview.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -160,15 +161,8 @@ bool sameVisiblePixels(const QImage& a, const QImage& b) {
 
 class TestCursorFile : public QObject {
   Q_OBJECT
-  QTemporaryDir dir_;
+  test::TempFolder dir_;
 
-  QString writeTemp(const QString& name, const QByteArray& data) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(data);
-    return path;
-  }
 
  private slots:
   void corpusStaticCursors_data() {
@@ -404,7 +398,7 @@ class TestCursorFile : public QObject {
       QCOMPARE(preview.currentIntervalMs(), 0);
 
       // Opening another cursor replaces, never stacks.
-      QVERIFY(preview.open(writeTemp("a.ani", threeFrameAni())));
+      QVERIFY(preview.open(dir_.write("a.ani", threeFrameAni())));
       QCOMPARE(QGuiApplication::overrideCursor()->hotSpot(), QPoint(1, 2));
       preview.close();
       QVERIFY(QGuiApplication::overrideCursor() == nullptr);
@@ -432,7 +426,7 @@ class TestCursorFile : public QObject {
 
   void previewAnimatesThroughSequenceAtItsRates() {
     CursorPreview preview;
-    QVERIFY(preview.open(writeTemp("b.ani", threeFrameAni())));
+    QVERIFY(preview.open(dir_.write("b.ani", threeFrameAni())));
     QSignalSpy spy(&preview, &CursorPreview::stepChanged);
     QCOMPARE(preview.currentIntervalMs(), 100);  // 6 jiffies
     QCOMPARE(QGuiApplication::overrideCursor()->pixmap().toImage().pixel(0, 0), qRgb(255, 0, 0));

@@ -2,6 +2,7 @@
 // offset, keyboard and scroll bar navigation, modes switched in place, and
 // files that are empty, missing or far larger than memory.
 #include "cvnview/viewer/preview/TFileViewer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -24,16 +25,9 @@ QString hexOf(const QByteArray& bytes, qint64 base = 0, int digits = 8) {
 
 class TestFileViewer : public QObject {
   Q_OBJECT
-  QTemporaryDir dir_;
+  test::TempFolder dir_;
   QString lines_;  // "line 0" ... "line 999"
 
-  QString write(const QString& name, const QByteArray& data) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write(data);
-    return path;
-  }
 
   static void press(TFileViewer& v, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QTest::keyClick(&v, Qt::Key(key), mods);
@@ -43,7 +37,7 @@ class TestFileViewer : public QObject {
   void initTestCase() {
     QByteArray text;
     for (int i = 0; i < 1000; ++i) text += "line " + QByteArray::number(i) + "\n";
-    lines_ = write("lines.txt", text);
+    lines_ = dir_.write("lines.txt", text);
   }
 
   void hexDumpLayout() {
@@ -176,7 +170,7 @@ class TestFileViewer : public QObject {
     const int L = TFileViewer::kMaxLineBytes;
     const QByteArray data = QByteArray(2 * L + 100, 'a') + "\nend\n";
     TFileViewer v;
-    QVERIFY(v.open(write("long.txt", data)));
+    QVERIFY(v.open(dir_.write("long.txt", data)));
     QList<qint64> forward{0};
     while (v.nextTextLine(forward.last()) < data.size()) forward.append(v.nextTextLine(forward.last()));
     QCOMPARE(forward, (QList<qint64>{0, L, 2 * L, 2 * L + 101}));
@@ -189,7 +183,7 @@ class TestFileViewer : public QObject {
 
     // An ordinary line across a multiple of the break length stays whole.
     const QByteArray straddle = QByteArray(L - 3, 'x') + "\nstraddle\n";
-    QVERIFY(v.open(write("straddle.txt", straddle)));
+    QVERIFY(v.open(dir_.write("straddle.txt", straddle)));
     QCOMPARE(v.nextTextLine(L - 2), qint64(L + 7));
     QCOMPARE(v.textLineStart(L + 3), qint64(L - 2));
     QCOMPARE(v.previousTextLine(L + 7), qint64(L - 2));
@@ -219,7 +213,7 @@ class TestFileViewer : public QObject {
   void hexModeEndsOnPartialLine() {
     TFileViewer v;
     v.resize(600, 200);
-    QVERIFY(v.open(write("odd.bin", QByteArray(16 * 40 + 3, 'Z'))));
+    QVERIFY(v.open(dir_.write("odd.bin", QByteArray(16 * 40 + 3, 'Z'))));
     v.setInHexMode(true);
     press(v, Qt::Key_End, Qt::ControlModifier);
     const QStringList shown = v.visibleLines();
@@ -231,7 +225,7 @@ class TestFileViewer : public QObject {
   void emptyMissingAndSpecialFiles() {
     TFileViewer v;
     v.resize(400, 200);
-    QVERIFY(v.open(write("empty.txt", {})));
+    QVERIFY(v.open(dir_.write("empty.txt", {})));
     QVERIFY(v.isOpen());
     QVERIFY(v.visibleLines().isEmpty());
     for (int key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Up})
@@ -258,7 +252,7 @@ class TestFileViewer : public QObject {
     // the bytes that vanished show as NUL, nothing faults.
     QByteArray text;
     for (int i = 0; text.size() < 3 * TFileViewer::kWindowBytes; ++i) text += "row " + QByteArray::number(i) + "\n";
-    const QString path = write("shrinking.txt", text);
+    const QString path = dir_.write("shrinking.txt", text);
     TFileViewer v;
     v.resize(400, 200);
     QVERIFY(v.open(path));

@@ -2,6 +2,7 @@
 // suite, playback and the Animate and Loop switches, display geometry, and
 // files that cannot be shown.
 #include "cvnview/viewer/preview/TGIFImage.h"
+#include "tests/support/TestSupport.h"
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
 
@@ -211,10 +212,7 @@ class TestGifImage : public QObject {
     QVERIFY(at > 0);
     bytes[at + 13] = 1;
     const QString path = dir_.filePath("once.gif");
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
+    test::writeFile(path, bytes);
 
     TGIFImage view;
     view.setAnimate(false);
@@ -288,10 +286,7 @@ class TestGifImage : public QObject {
   void badFilesAreReportedNeverThrown() {
     QFETCH(QByteArray, data);
     const QString path = dir_.filePath("bad.gif");
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(data);
-    out.close();
+    test::writeFile(path, data);
     TGIFImage view;
     QSignalSpy failed(&view, &TGIFImage::loadFailed);
     QVERIFY(!view.setFileName(path));
@@ -310,10 +305,7 @@ class TestGifImage : public QObject {
     const QString path = dir_.filePath("cut.gif");
     int loadedPrefixes = 0;
     for (qsizetype len = 13; len < gif.size(); ++len) {
-      QFile out(path);
-      QVERIFY(out.open(QIODevice::WriteOnly));
-      out.write(gif.left(len));
-      out.close();
+      test::writeFile(path, gif.left(len));
       if (!view.setFileName(path)) continue;
       ++loadedPrefixes;
       // Every step either shows a decodable frame or stops; never loops on

@@ -2,6 +2,7 @@
 // scrolling, rubber band, progress, errors, transitions and operations.
 
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "tests/support/TestSupport.h"
 
 #include <QPainter>
 #include <QScrollBar>
@@ -365,11 +366,7 @@ void TestTPMultiImage::loadErrors() {
   QFETCH(QByteArray, content);
   QFETCH(QString, name);
   const QString path = m_dir.filePath(name);
-  if (!content.isEmpty()) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-  }
+  if (!content.isEmpty()) test::writeFile(path, content);
   TPMultiImage view;
   prepare(view, {100, 100});
   view.setPicture(filled({50, 50}, kRed));
