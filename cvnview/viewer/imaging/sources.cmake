@@ -27,9 +27,19 @@ set(CVN_IMAGING_SOURCES
   imaging/TgaWriter.h imaging/TgaWriter.cpp
   imaging/TiffWriter.h imaging/TiffWriter.cpp
 )
+# Magick++ is linked only: its compile flags (OpenMP among them) apply to the
+# one source that includes it, below, so every other source of the viewer
+# and its users shares the common precompiled header.
 set(CVN_IMAGING_LIBS
-  PkgConfig::MAGICKPP PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB
+  $<LINK_ONLY:PkgConfig::MAGICKPP> PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB
 )
 
 # The image view adds its own files.
 include(${CMAKE_CURRENT_LIST_DIR}/view/sources.cmake OPTIONAL)
+
+set(CVN_MAGICK_SOURCE ${CMAKE_CURRENT_LIST_DIR}/MagickCodec.cpp)
+set_source_files_properties(${CVN_MAGICK_SOURCE} PROPERTIES
+  COMPILE_OPTIONS "$<TARGET_PROPERTY:PkgConfig::MAGICKPP,INTERFACE_COMPILE_OPTIONS>"
+  COMPILE_DEFINITIONS "$<TARGET_PROPERTY:PkgConfig::MAGICKPP,INTERFACE_COMPILE_DEFINITIONS>"
+  INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:PkgConfig::MAGICKPP,INTERFACE_INCLUDE_DIRECTORIES>"
+  SKIP_PRECOMPILE_HEADERS ON)
