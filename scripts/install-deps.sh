@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the format check (.ci/run, scripts/check-format.sh)
+  clang-format
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
   libqt6multimediawidgets6 qt6-image-formats-plugins qt6-qpa-plugins
