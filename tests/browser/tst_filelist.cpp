@@ -516,7 +516,7 @@ void TestFileList::iconViewsShowTypicalNamesWhole()
     QFETCH(ViewStyle, style);
     QFETCH(QStringList, typical);
     for (const QString &name : typical)
-        writeFile(folder() + name, 1);
+        writeSizedFile(folder() + name, 1);
     TFileList list;
     list.resize(700, 400);
     list.setDirectory(folder());

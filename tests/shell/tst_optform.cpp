@@ -208,7 +208,7 @@ void TestOptForm::loadStopsAtMissingValue()
         TRegistry reg;
         for (const Loaded &l : order) {
             reg.CloseKey();
-            QVERIFY(reg.OpenKey(kRoot + QLatin1String(l.key), false));
+            QVERIFY(reg.OpenKey(test::settingsKey(QLatin1String(l.key)), false));
             const QString value = QLatin1String(l.value);
             if (value == missing)
                 QVERIFY(reg.DeleteValue(value));

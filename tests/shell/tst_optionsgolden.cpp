@@ -12,6 +12,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -39,17 +40,11 @@ DefaultsContext fixedContext()
     return c;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void compareWithGolden(const QString &goldenName, const QByteArray &actual)
 {
     QVERIFY(!actual.isEmpty());
     const QString goldenPath = QStringLiteral(CORVINA_TEST_DATA_DIR "/") + goldenName;
-    const QByteArray golden = readAll(goldenPath);
+    const QByteArray golden = test::readFile(goldenPath);
     if (actual != golden) {
         const QString out = qEnvironmentVariable("CORVINA_GOLDEN_OUT");
         if (!out.isEmpty() && QDir().mkpath(out)) {
@@ -144,7 +139,7 @@ private:
 
 void TestOptionsGolden::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
 }
@@ -158,7 +153,7 @@ void TestOptionsGolden::cleanup()
 void TestOptionsGolden::firstRunDefaults()
 {
     WriteDefaultSettings(fixedContext());
-    compareWithGolden(QStringLiteral("first-run.reg"), readAll(hiveFilePath(RegRoot::CurrentUser)));
+    compareWithGolden(QStringLiteral("first-run.reg"), test::settingsBytes());
 }
 
 void TestOptionsGolden::optionsOkWritesEveryControl()
@@ -186,7 +181,7 @@ void TestOptionsGolden::optionsOkWritesEveryControl()
     };
     s.mainForm()->Generaloptions1Click();
     QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("OptForm")});
-    compareWithGolden(QStringLiteral("options-ok.reg"), readAll(hiveFilePath(RegRoot::CurrentUser)));
+    compareWithGolden(QStringLiteral("options-ok.reg"), test::settingsBytes());
 }
 
 void TestOptionsGolden::optionsDialogOutline()

@@ -11,18 +11,20 @@
 
 namespace corvina::test {
 
-namespace {
-
-QString keyPath(const QString &key)
+QString settingsKey(const QString &key)
 {
     return QLatin1Char('\\') + QLatin1String(kRootKey) + key;
 }
 
-} // namespace
-
 QString privateRoot()
 {
     return QFile::decodeName(qgetenv("CORVINA_TEST_ROOT"));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &data)
@@ -63,21 +65,20 @@ void clearSettings()
 
 QByteArray settingsBytes()
 {
-    QFile f(hiveFilePath(RegRoot::CurrentUser));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return readFile(hiveFilePath(RegRoot::CurrentUser));
 }
 
 int readInt(const QString &key, const QString &name)
 {
     TRegistry reg;
-    reg.OpenKey(keyPath(key), false);
+    reg.OpenKey(settingsKey(key), false);
     return reg.ReadInteger(name);
 }
 
 QVariant readValue(const QString &key, const QString &name, bool asString)
 {
     TRegistry reg;
-    if (!reg.OpenKey(keyPath(key), false) || !reg.ValueExists(name))
+    if (!reg.OpenKey(settingsKey(key), false) || !reg.ValueExists(name))
         return {};
     return asString ? QVariant(reg.ReadString(name)) : QVariant(reg.ReadInteger(name));
 }
@@ -85,14 +86,14 @@ QVariant readValue(const QString &key, const QString &name, bool asString)
 void writeInt(const QString &key, const QString &name, int value)
 {
     TRegistry reg;
-    QVERIFY(reg.OpenKey(keyPath(key), true));
+    QVERIFY(reg.OpenKey(settingsKey(key), true));
     reg.WriteInteger(name, value);
 }
 
 void writeValue(const QString &key, const QString &name, const QVariant &value)
 {
     TRegistry reg;
-    QVERIFY(reg.OpenKey(keyPath(key), true));
+    QVERIFY(reg.OpenKey(settingsKey(key), true));
     if (value.typeId() == QMetaType::QString)
         reg.WriteString(name, value.toString());
     else
@@ -103,7 +104,7 @@ QStringList snapshot(const QString &key)
 {
     TRegistry reg;
     QStringList out;
-    if (!reg.OpenKey(keyPath(key), false))
+    if (!reg.OpenKey(settingsKey(key), false))
         return out;
     for (const QString &name : reg.GetValueNames()) {
         QString text;

@@ -16,6 +16,8 @@ namespace corvina::test {
 // The private folder holding HOME and the XDG folders of this test run.
 QString privateRoot();
 
+// The whole file, or nothing when it cannot be read.
+QByteArray readFile(const QString &path);
 // Writes data to path; a failure fails the calling test function.
 void writeFile(const QString &path, const QByteArray &data = {});
 // A file of size bytes, last modified ageSeconds ago when given.
@@ -32,6 +34,7 @@ public:
 };
 
 // The current user's settings, below the program's root key.
+QString settingsKey(const QString &key = {});   // "\\Software\\Corvina" + key
 void clearSettings();
 QByteArray settingsBytes();
 // Throws RegistryError when the value is missing.

@@ -188,7 +188,7 @@ class TestImageLoad : public QObject {
     const QByteArray whole = readAll(jpeg_);
     QVERIFY(loadImage(jpeg_).warning.isEmpty());
     const QString cut = dir_.filePath(QStringLiteral("cut.jpg"));
-    writeAll(cut, whole.left(whole.size() / 2));
+    test::writeFile(cut, whole.left(whole.size() / 2));
     const LoadResult r = loadImage(cut);
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.image.size(), QSize(800, 600));
