@@ -165,11 +165,12 @@ constexpr const char *optionSubKey(OptionKey key)
 struct OptionPageSpec {
     const char *name;      // object name of the page
     const char *caption;
+    bool stacked = false;  // group boxes one below the other, not side by side
 };
 
 inline constexpr OptionPageSpec kOptionPages[] = {
     {"General", "General"},
-    {"FileTypes", "File Types"},
+    {"FileTypes", "File Types", true},
     {"ImageControl", "Image"},
     {"AudioVideo", "Audio/Video"},
 };
@@ -178,6 +179,19 @@ constexpr const OptionPageSpec &optionPage(OptionPage page)
 {
     return kOptionPages[static_cast<std::size_t>(page)];
 }
+
+// Group boxes whose boxes stand in columns: the first columns x rows boxes
+// fill the columns top to bottom, left to right; the rest go below them.
+// Every other group is one column.
+struct OptionGroupSpec {
+    const char *name;
+    int columns;
+    int rows;
+};
+
+inline constexpr OptionGroupSpec kOptionGroupColumns[] = {
+    {"Playback Options", 2, 2},
+};
 
 // The options ordered by one of the step columns (load or save).
 constexpr std::array<Option, kOptionCount> optionsInOrder(int OptionSpec::*step)

@@ -13,6 +13,7 @@
 #include "cvnview/browser/FilePopupRules.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MenuTables.h"
+#include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PreviewArea.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
@@ -319,7 +320,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType()) {
             auto *w = static_cast<QWidget *>(watched);
             QWidget *owner = w->window();
-            if (owner == this || owner->parentWidget() == this || qobject_cast<QMenu *>(owner)) {
+            // The options dialog shows its hints in its own status line.
+            const bool ownHintLine = owner == m_optForm;
+            if (!ownHintLine && (owner == this || owner->parentWidget() == this || qobject_cast<QMenu *>(owner))) {
                 ShowHintInStatusBar(tip->tip());
                 return true;
             }

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -50,6 +51,15 @@ QString subKeyPath(OptionKey key)
     return settingsKey(QLatin1String(optionSubKey(key)));
 }
 
+const OptionGroupSpec *groupColumns(const char *group)
+{
+    for (const OptionGroupSpec &spec : kOptionGroupColumns) {
+        if (qstrcmp(spec.name, group) == 0)
+            return &spec;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TOptForm::TOptForm(TMainForm *main, int tag)
@@ -66,18 +76,36 @@ void TOptForm::buildControls()
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(11, 6, 11, 0);
+    layout->setSpacing(6);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(m_pages);
-    QList<QVBoxLayout *> pageLayouts;
+    m_pages->setUsesScrollButtons(false);
+    layout->addWidget(m_pages, 1);
+    // A page: its group boxes side by side (or stacked), anything else
+    // below (or beside) them.
+    QList<QBoxLayout *> pageLayouts;
+    QList<QBoxLayout *> groupRows;
     for (const OptionPageSpec &spec : kOptionPages) {
         auto *page = new QWidget(m_pages);
         page->setObjectName(QLatin1String(spec.name));
-        pageLayouts.append(new QVBoxLayout(page));
+        QBoxLayout *pl = spec.stacked ? static_cast<QBoxLayout *>(new QHBoxLayout(page)) : new QVBoxLayout(page);
+        pl->setContentsMargins(4, 4, 4, 4);
+        pl->setSpacing(4);
+        QBoxLayout *row = spec.stacked ? static_cast<QBoxLayout *>(new QVBoxLayout) : new QHBoxLayout;
+        row->setSpacing(4);
+        pl->addLayout(row);
+        pageLayouts.append(pl);
+        groupRows.append(row);
         m_pages->addTab(page, tr(spec.caption));
     }
     // Each option in its page's group box, in table order.
-    QHash<QString, QVBoxLayout *> groups;
+    struct Group {
+        QGridLayout *grid = nullptr;
+        const OptionGroupSpec *columns = nullptr;
+        int count = 0;
+    };
+    QHash<QString, Group> groups;
     for (const OptionSpec &spec : kOptions) {
         const std::size_t i = indexOf(spec.id);
         if (spec.control == OptionControl::Hidden) {
@@ -85,18 +113,34 @@ void TOptForm::buildControls()
             continue;
         }
         const int page = int(spec.page);
-        QVBoxLayout *&gl = groups[QLatin1String(spec.group)];
-        if (!gl) {
+        Group &g = groups[QLatin1String(spec.group)];
+        if (!g.grid) {
             auto *box = new QGroupBox(tr(spec.group), m_pages->widget(page));
-            gl = new QVBoxLayout(box);
-            pageLayouts[page]->addWidget(box);
+            g.grid = new QGridLayout(box);
+            g.grid->setContentsMargins(6, 2, 6, 2);
+            g.grid->setVerticalSpacing(0);
+            g.columns = groupColumns(spec.group);
+            groupRows[page]->addWidget(box, 0, kOptionPages[page].stacked ? Qt::Alignment() : Qt::AlignTop);
         }
-        QWidget *box = gl->parentWidget();
+        QWidget *box = g.grid->parentWidget();
+        // Column by column first, then one below the other.
+        int row = g.count, column = 0, span = 1;
+        if (g.columns) {
+            const int inColumns = g.columns->columns * g.columns->rows;
+            if (g.count < inColumns) {
+                row = g.count % g.columns->rows;
+                column = g.count / g.columns->rows;
+            } else {
+                row = g.columns->rows + g.count - inColumns;
+                span = g.columns->columns;
+            }
+        }
+        ++g.count;
         switch (spec.control) {
         case OptionControl::CheckBox: {
             auto *check = new QCheckBox(tr(spec.caption), box);
             check->setChecked(spec.defaultValue != 0);
-            gl->addWidget(check);
+            g.grid->addWidget(check, row, column, 1, span);
             m_controls[i] = check;
             break;
         }
@@ -108,12 +152,15 @@ void TOptForm::buildControls()
             spin->setSingleStep(spec.spin.step);
             spin->setValue(spec.defaultValue);
             label->setBuddy(spin);
-            auto *row = new QHBoxLayout;
-            row->addWidget(spin);
-            row->addWidget(new QLabel(tr(spec.spin.unit), box));
-            row->addStretch(1);
-            gl->addWidget(label);
-            gl->addLayout(row);
+            auto *cell = new QVBoxLayout;
+            cell->setSpacing(2);
+            auto *line = new QHBoxLayout;
+            line->addWidget(spin);
+            line->addWidget(new QLabel(tr(spec.spin.unit), box));
+            line->addStretch(1);
+            cell->addWidget(label);
+            cell->addLayout(line);
+            g.grid->addLayout(cell, row, column, 1, span);
             m_controls[i] = spin;
             break;
         }
@@ -124,12 +171,13 @@ void TOptForm::buildControls()
         if (*spec.status)
             m_controls[i]->setStatusTip(tr(spec.status));
     }
-    for (QVBoxLayout *pl : pageLayouts)
-        pl->addStretch(1);
+    for (int page = 0; page < pageLayouts.size(); ++page)
+        (kOptionPages[page].stacked ? groupRows[page] : pageLayouts[page])->addStretch(1);
 
     auto *filterButton = new QPushButton(tr("Change Files &Filter"), m_pages->widget(FileTypesPage));
     filterButton->setObjectName(QStringLiteral("BitBtn4"));
-    pageLayouts[FileTypesPage]->insertWidget(pageLayouts[FileTypesPage]->count() - 1, filterButton);
+    filterButton->setMinimumSize(121, 33);
+    pageLayouts[FileTypesPage]->addWidget(filterButton, 0, Qt::AlignBottom | Qt::AlignRight);
     connectGuarded(filterButton, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     auto *buttons = new QHBoxLayout;
@@ -156,6 +204,9 @@ void TOptForm::buildControls()
     m_status->setFont(bold);
     layout->addWidget(m_status);
 
+    m_ok = ok;
+    setFixedSize(459, 295);
+
     connectGuarded(ok, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connectGuarded(defaults, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
@@ -171,6 +222,12 @@ bool TOptForm::event(QEvent *event)
         return true;
     }
     return QDialog::event(event);
+}
+
+void TOptForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    m_ok->setFocus(Qt::OtherFocusReason);
 }
 
 QCheckBox *TOptForm::checkBox(Option option) const
@@ -299,7 +356,10 @@ void TOptForm::openFromMenu()
     m_tag = 0;
     if (!loaded)
         return;
+    m_status->clearMessage();
     Dialogs::exec(this);
+    // The main window's hint line is the application's again, empty.
+    m_main->ShowHintInStatusBar(QString());
     if (m_tag == AcceptedTag && (displayDir() != displayedDirs || showHidden() != shownHidden)) {
         m_main->fileList()->setShowHidden(showHidden());
         m_main->fileList()->setDisplayDirs(displayDir());

@@ -9,6 +9,7 @@
 #include <array>
 
 class QCheckBox;
+class QPushButton;
 class QTabWidget;
 class QStatusBar;
 
@@ -56,6 +57,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildControls();
@@ -71,6 +73,7 @@ private:
     std::array<int, kOptionCount> m_held{};
     QTabWidget *m_pages = nullptr;
     QStatusBar *m_status = nullptr;
+    QPushButton *m_ok = nullptr;
 };
 
 } // namespace corvina

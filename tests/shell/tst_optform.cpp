@@ -9,11 +9,16 @@
 #include "cvnview/shell/Startup.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +41,9 @@ private slots:
     void accessorsReadTheLiveControls();
     void loadStopsAtMissingValue_data();
     void loadStopsAtMissingValue();
+    void hintsShowInOwnLine_data();
+    void hintsShowInOwnLine();
+    void opensAtDesignSizeWithEverythingVisible();
 
 private:
     ScriptedDialogProvider *m_dialogs = nullptr;
@@ -241,6 +249,119 @@ void TestOptForm::loadStopsAtMissingValue()
         else
             QVERIFY2(opt->checked(l.control) == before.value(QLatin1String(l.control)), l.control);
     }
+}
+
+// The hint of the control under the mouse shows in the dialog's own line,
+// never in the main window's, and nothing of it is left there afterwards.
+void TestOptForm::hintsShowInOwnLine_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("check box") << "AutoOpen" << "Auto open file when a file is being selected";
+    QTest::newRow("last check box") << "ShowStatusbar" << "Show status bar on bottom side";
+    QTest::newRow("OK") << "Button1" << "Save configuration and apply changes";
+    QTest::newRow("Load Default") << "Button3" << "Load factory default configuration";
+}
+
+void TestOptForm::hintsShowInOwnLine()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, hint);
+    Startup s({QStringLiteral("cvnview")});
+    TMainForm *main = s.mainForm();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    auto *mainBar = main->findChild<QStatusBar *>(QStringLiteral("StatusBar"));
+    QString ownLine, mainLine;
+    m_dialogs->dialogHandler = [&](QDialog *d) {
+        d->show();
+        if (!QTest::qWaitForWindowExposed(d))
+            return int(QDialog::Rejected);
+        // The mouse enters the control.
+        auto *target = d->findChild<QWidget *>(control);
+        const QPointF at = target->rect().center();
+        QEnterEvent enter(at, target->mapTo(d, at), target->mapToGlobal(at));
+        QApplication::sendEvent(target, &enter);
+        ownLine = d->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage();
+        mainLine = mainBar->currentMessage();
+        d->reject();   // closed with the mouse still over the control
+        return int(QDialog::Rejected);
+    };
+    main->Generaloptions1Click();
+    QCOMPARE(ownLine, hint);
+    QCOMPARE(mainLine, QString());
+    // The main window's panes show again, with no hint drawn over them,
+    // also once the status bar is shown anew.
+    QCOMPARE(mainBar->currentMessage(), QString());
+    main->action(QStringLiteral("ShowStatusBar1"))->trigger();
+    main->action(QStringLiteral("ShowStatusBar1"))->trigger();
+    QVERIFY(mainBar->isVisible());
+    QCOMPARE(mainBar->currentMessage(), QString());
+    for (const char *pane : {"StatPanel1", "StatPanel2", "StatPanel3"})
+        QVERIFY2(main->findChild<QLabel *>(QLatin1String(pane))->isVisible(), pane);
+}
+
+// The dialog opens at its design size with the focus on OK; all four page
+// tabs show, every text fits its control, and the playback boxes stand in
+// two columns with "Show player panel" below them.
+void TestOptForm::opensAtDesignSizeWithEverythingVisible()
+{
+    Startup s({QStringLiteral("cvnview")});
+    TMainForm *main = s.mainForm();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QSize size;
+    QString focus;
+    QStringList cut;
+    QList<QRect> playback;
+    bool tabsShown = true;
+    m_dialogs->dialogHandler = [&](QDialog *d) {
+        d->show();
+        if (!QTest::qWaitForWindowExposed(d))
+            return int(QDialog::Rejected);
+        size = d->size();
+        focus = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        auto *pages = d->findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+        const QTabBar *tabs = pages->tabBar();
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            tabsShown = tabsShown && tabs->rect().contains(tabs->tabRect(i));
+            for (QWidget *w : pages->currentWidget()->findChildren<QWidget *>()) {
+                const QString text = qobject_cast<QAbstractButton *>(w) ? static_cast<QAbstractButton *>(w)->text()
+                                   : qobject_cast<QLabel *>(w)     ? static_cast<QLabel *>(w)->text()
+                                                                   : QString();
+                if (!text.isEmpty()
+                    && (w->width() < w->sizeHint().width() || !pages->rect().contains(w->mapTo(pages, w->rect().bottomRight()))))
+                    cut << QStringLiteral("%1 %2x%3 < %4").arg(w->objectName()).arg(w->width()).arg(w->height())
+                               .arg(w->sizeHint().width());
+            }
+        }
+        pages->setCurrentIndex(TOptForm::AudioVideoPage);
+        QCoreApplication::processEvents();
+        for (const char *name : {"AutoPlay", "AutoOpenDAT", "AutoRepeat", "AutoLoadNext", "ShowPlayerPanel"})
+            playback << d->findChild<QWidget *>(QLatin1String(name))->geometry();
+        for (const char *name : {"Button1", "Button2", "Button3"}) {
+            auto *b = d->findChild<QPushButton *>(QLatin1String(name));
+            if (b->width() < b->sizeHint().width() || !d->rect().contains(b->geometry()))
+                cut << QLatin1String(name);
+        }
+        return int(QDialog::Rejected);
+    };
+    main->Generaloptions1Click();
+    QCOMPARE(size, QSize(459, 295));
+    QCOMPARE(focus, QStringLiteral("Button1"));
+    QVERIFY(tabsShown);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    QCOMPARE(playback.size(), 5);
+    // AutoPlay over AutoOpenDAT on the left, AutoRepeat over AutoLoadNext on the right.
+    QCOMPARE(playback[0].x(), playback[1].x());
+    QCOMPARE(playback[2].x(), playback[3].x());
+    QVERIFY(playback[2].x() > playback[0].right());
+    QCOMPARE(playback[0].y(), playback[2].y());
+    QCOMPARE(playback[1].y(), playback[3].y());
+    QVERIFY(playback[1].y() > playback[0].y());
+    QVERIFY(playback[4].y() > playback[1].bottom());
 }
 
 QTEST_MAIN(TestOptForm)
