@@ -156,7 +156,9 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
     connect(ResizeWithRatio, &QCheckBox::clicked, this, &TConvertForm::ResizeWithRatioClick);
     TargetDir->installEventFilter(this);
 
-    readSettings();
+    // A value that cannot be read is reported; the dialog shows with the
+    // values read before it.
+    runGuarded([this] { readSettings(); });
     updateGroups();
     setMode(Mode::Convert);
     TargetDir->setFocus();

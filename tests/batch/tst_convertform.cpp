@@ -46,7 +46,7 @@ class TestConvertForm : public QObject {
 private slots:
     void init();
     void cleanup();
-    void missingSettingFailsCreation();
+    void missingSettingShowsErrorAndCarriesOn();
     void settingsReadAndWrittenOnEveryClose();
     void modesSetCaptions();
     void extensionSelectsFormat_data();
@@ -84,14 +84,27 @@ void TestConvertForm::cleanup()
     delete m_dir;
 }
 
-void TestConvertForm::missingSettingFailsCreation()
+// The error is shown and the dialog is made with the values read so far.
+void TestConvertForm::missingSettingShowsErrorAndCarriesOn()
 {
-    try {
-        TConvertForm form;
-        QFAIL("created without stored settings");
-    } catch (const RegistryError &e) {
-        QCOMPARE(e.message(), QString("Failed to get data for 'ConvertTo'"));
+    TConvertForm form;
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].kind, MsgKind::Error);
+    QCOMPARE(m_dialogs->messages[0].text, QString("Failed to get data for 'ConvertTo'"));
+    QCOMPARE(form.RadioGroup1->currentIndex(), 0);
+    QCOMPARE(form.JPGSaveQuality->value(), 80);
+
+    writeDefaults();
+    WriteIntegerSetting("\\Conversion", "JPGSaveQuality", 33);
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QString(kRootKey) + "\\Conversion", false));
+        QVERIFY(reg.DeleteValue("TIFFCompression"));
     }
+    TConvertForm partly;
+    QCOMPARE(m_dialogs->messages.size(), 2);
+    QCOMPARE(m_dialogs->messages[1].text, QString("Failed to get data for 'TIFFCompression'"));
+    QCOMPARE(partly.JPGSaveQuality->value(), 33);
 }
 
 void TestConvertForm::settingsReadAndWrittenOnEveryClose()
