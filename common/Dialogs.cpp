@@ -114,8 +114,17 @@ QStringList QtDialogProvider::pickFiles(QWidget *parent, const FileRequest &requ
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     case FileRequest::Folder: {
-        const QString f = QFileDialog::getExistingDirectory(parent, request.title, request.directory);
-        return f.isEmpty() ? QStringList() : QStringList{f};
+        // The caption names the picker; the request's title tells what to pick.
+        QFileDialog dialog(parent, request.caption.isEmpty() ? Dialogs::folderCaption() : request.caption,
+                           request.directory);
+        dialog.setObjectName(QStringLiteral("BrowseDir"));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!request.title.isEmpty())
+            dialog.setLabelText(QFileDialog::LookIn, request.title);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return {dialog.selectedFiles().first()};
     }
     }
     return {};
@@ -225,6 +234,8 @@ void Dialogs::setApplicationTitle(const QString &title) { g_title = title; }
 
 QString Dialogs::applicationTitle() { return g_title; }
 
+QString Dialogs::folderCaption() { return QObject::tr("Browse For Folder"); }
+
 int Dialogs::message(const MessageRequest &request, QWidget *parent)
 {
     MessageRequest r = request;
@@ -305,6 +316,7 @@ QString Dialogs::folder(const QString &title, const QString &dir, QWidget *paren
     FileRequest r;
     r.mode = FileRequest::Folder;
     r.title = title;
+    r.caption = folderCaption();
     r.directory = dir;
     const QStringList l = pick(r, parent);
     return l.isEmpty() ? QString() : l.first();
@@ -318,7 +330,7 @@ int Dialogs::exec(QDialog *dialog)
 
 int ScriptedDialogProvider::message(QWidget *, const MessageRequest &request)
 {
-    messages.append({request.kind, request.text, request.buttons});
+    messages.append({request.kind, request.text, request.buttons, request.title});
     if (!messageAnswers.isEmpty())
         return messageAnswers.takeFirst();
     return defaultMessageAnswer;

@@ -39,7 +39,8 @@ struct MessageRequest {
 
 struct FileRequest {
     enum Mode { OpenFile, OpenFiles, SaveFile, Folder } mode = OpenFile;
-    QString title;
+    QString title;           // the folder picker's text above its tree
+    QString caption;         // window caption; the folder picker's own when empty
     QString directory;
     QString fileName;        // proposed name (save) or initial selection
     QString filter;          // "Text (*.txt);;All (*)"
@@ -116,6 +117,8 @@ public:
     // The application's title used as the caption of message boxes.
     static void setApplicationTitle(const QString &title);
     static QString applicationTitle();
+    // The folder picker's window caption.
+    static QString folderCaption();
 };
 
 // Scripted answers for tests: each request takes the next queued answer
@@ -126,6 +129,7 @@ public:
         MsgKind kind;
         QString text;
         int buttons;
+        QString title;
     };
     QList<Shown> messages;
     QList<FileRequest> fileRequests;

@@ -38,6 +38,7 @@ class AppState;
 class TFileList;
 class TPathComboBox;
 class TOptForm;
+class ElidedLabel;
 class TPlayer;
 class TPMultiImage;
 class ListBoxView;
@@ -334,8 +335,8 @@ private:
     QFrame *ToolbarPanel = nullptr;
     QFrame *Panel3 = nullptr;
     QFrame *Panel2 = nullptr;
-    QLabel *LabelFilename = nullptr;
-    QLabel *LabelFileType = nullptr;
+    ElidedLabel *LabelFilename = nullptr;
+    ElidedLabel *LabelFileType = nullptr;
     QSplitter *Splitter1 = nullptr;
     QFrame *Panel1 = nullptr;
     QFrame *Panel5 = nullptr;

@@ -1,6 +1,7 @@
 // The file list's context menu rule and the status panes.
 
 #include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/FittedLabels.h"
 
 #include "common/AppState.h"
 #include "cvnview/browser/FileList.h"
@@ -52,10 +53,9 @@ void TMainForm::UpdateFileLabels()
     if (!FileList1 || !LabelFilename)
         return;
     const FileLabelTexts texts = FileListStatus::fileLabels(*FileList1, m_state->currentFile());
-    const QFontMetrics fm(LabelFilename->font());
-    LabelFilename->setText(fm.elidedText(texts.fileName, Qt::ElideMiddle, qMax(40, LabelFilename->width())));
+    LabelFilename->setFullText(texts.fileName);
     LabelFilename->setToolTip(texts.fileName.trimmed());
-    LabelFileType->setText(fm.elidedText(texts.fileType, Qt::ElideRight, qMax(40, LabelFileType->width())));
+    LabelFileType->setFullText(texts.fileType);
 }
 
 void TMainForm::UpdateStatusBar()

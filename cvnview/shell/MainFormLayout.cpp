@@ -1,6 +1,7 @@
 // The component tree of the main window.
 
 #include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/FittedLabels.h"
 
 #include "common/Application.h"
 #include "cvnview/browser/FileList.h"
@@ -175,9 +176,9 @@ void TMainForm::buildToolbarPanel()
     labels->setSpacing(0);
     QFont bold = font();
     bold.setBold(true);
-    LabelFilename = new QLabel(Panel2);
+    LabelFilename = new ElidedLabel(Qt::ElideMiddle, Panel2);
     LabelFilename->setObjectName(QStringLiteral("LabelFilename"));
-    LabelFileType = new QLabel(Panel2);
+    LabelFileType = new ElidedLabel(Qt::ElideRight, Panel2);
     LabelFileType->setObjectName(QStringLiteral("LabelFileType"));
     for (QLabel *l : {LabelFilename, LabelFileType}) {
         l->setFont(bold);
@@ -344,12 +345,10 @@ void TMainForm::buildStatusBar()
     bold.setBold(true);
     StatusBar->setFont(bold);
     StatusBar->setSizeGripEnabled(true);
-    StatPanel1 = new QLabel(StatusBar);
+    StatPanel1 = new StatusPane(120, StatusBar);
     StatPanel1->setObjectName(QStringLiteral("StatPanel1"));
-    StatPanel1->setFixedWidth(120);
-    StatPanel2 = new QLabel(StatusBar);
+    StatPanel2 = new StatusPane(80, StatusBar);
     StatPanel2->setObjectName(QStringLiteral("StatPanel2"));
-    StatPanel2->setFixedWidth(80);
     ProgressBar1 = new QProgressBar(StatusBar);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setFixedWidth(80);
@@ -357,7 +356,7 @@ void TMainForm::buildStatusBar()
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setAccessibleName(tr("Loading progress"));
-    StatPanel3 = new QLabel(StatusBar);
+    StatPanel3 = new StatusPane(0, StatusBar);
     StatPanel3->setObjectName(QStringLiteral("StatPanel3"));
     for (QLabel *l : {StatPanel1, StatPanel2, StatPanel3}) {
         l->setFrameShape(QFrame::Panel);

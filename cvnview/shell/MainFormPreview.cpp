@@ -7,6 +7,7 @@
 #include "common/Dialogs.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/FittedLabels.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/ShellLog.h"
 #include "cvnview/viewer/FileKind.h"
@@ -368,8 +369,8 @@ void TMainForm::DragFilesTrgDWDrop(const QStringList &paths)
         return;
     const QString first = paths.first();
     OpenFile(first);
-    LabelFilename->setText(first + QLatin1Char(' '));
-    LabelFileType->setText(QMimeDatabase().mimeTypeForFile(first).comment() + QLatin1Char(' '));
+    LabelFilename->setFullText(first + QLatin1Char(' '));
+    LabelFileType->setFullText(QMimeDatabase().mimeTypeForFile(first).comment() + QLatin1Char(' '));
 }
 
 void TMainForm::CloseFile1Click()

@@ -9,7 +9,6 @@
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/Player.h"
 
-#include <QGuiApplication>
 #include <QIcon>
 
 namespace corvina {
@@ -27,11 +26,12 @@ void tellAboutDamagedHive(const QString &hive, const QString &keptAs)
 
 Startup::Startup(const QStringList &arguments)
 {
-    QGuiApplication::setApplicationDisplayName(QLatin1String(BusyTitle));
+    // The application title captions message boxes; it is not the display
+    // name, which the platform would append to every window title.
+    Dialogs::setApplicationTitle(QLatin1String(BusyTitle));
     // Outside a desktop session no icon theme is chosen; take the one we install.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Adwaita"));
-    Dialogs::setApplicationTitle(QLatin1String(Title));
     setHiveDamageHandler(&tellAboutDamagedHive);
 
     m_main = std::make_unique<TMainForm>(arguments);
@@ -46,7 +46,7 @@ Startup::Startup(const QStringList &arguments)
 
     new TOptForm(m_main.get(), 0);
 
-    QGuiApplication::setApplicationDisplayName(QLatin1String(Title));
+    Dialogs::setApplicationTitle(QLatin1String(Title));
 }
 
 Startup::~Startup()

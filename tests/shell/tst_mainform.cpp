@@ -92,7 +92,7 @@ void TestMainForm::firstRunWritesDefaultsAndOpensDesignLayout()
     QVERIFY(test::settingsBytes().isEmpty());
     Startup s({QStringLiteral("cvnview"), m_folder->path()});
     TMainForm *main = s.mainForm();
-    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Corvina"));
+    QCOMPARE(Dialogs::applicationTitle(), QStringLiteral("Corvina"));
     QCOMPARE(main->windowTitle(), QStringLiteral("Corvina"));
     QCOMPARE(readValue(QString(), QStringLiteral("Width")).toInt(), 550);
     QCOMPARE(readValue(QStringLiteral("\\General"), QStringLiteral("AutoOpen")).toInt(), 1);
