@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "cvnview/viewer/player/PlayerHost.h"
 #include "cvnview/viewer/player/PlayerOptions.h"
+#include "cvnview/viewer/player/PlayerTime.h"
 #include "cvnview/viewer/player/QtMediaBackend.h"
 
 #include <QAbstractButton>
@@ -187,7 +188,6 @@ void TPlayer::buildControls()
     bold.setBold(true);
     m_statPanel1 = new QLabel(statusBar);
     m_statPanel1->setObjectName(QStringLiteral("StatPanel1"));
-    m_statPanel1->setFixedWidth(85);
     m_statPanel2 = new QLabel(statusBar);
     m_statPanel2->setObjectName(QStringLiteral("StatPanel2"));
     for (QLabel *pane : {m_statPanel1, m_statPanel2}) {
@@ -196,6 +196,27 @@ void TPlayer::buildControls()
         panes->addWidget(pane);
     }
     panes->setStretch(1, 1);
+    // The panes fit their longest texts in this font: the mode pane is as
+    // wide as its longest name, and the window widens when the time would
+    // not fit beside it.
+    const auto widest = [](QLabel *pane, const QStringList &texts) {
+        int width = 0;
+        for (const QString &text : texts) {
+            pane->setText(text);
+            width = std::max(width, pane->sizeHint().width());
+        }
+        pane->clear();
+        return width;
+    };
+    QStringList modes;
+    for (int mode = 0; mode <= int(MediaMode::Open); ++mode)
+        modes << MediaModeName(MediaMode(mode));
+    const int modeWidth = widest(m_statPanel1, modes);
+    m_statPanel1->setFixedWidth(modeWidth);
+    const int timeWidth = widest(m_statPanel2, {SoundTimeText(0, 3599999), VideoTimeText(0, 359999999)});
+    const int width = std::max(297, modeWidth + timeWidth + 4);
+    setFixedSize(width, 110);
+    statusBar->setGeometry(0, 110 - 22, width, 22);
 
     m_videoPopup = new QMenu(this);
     m_videoPopup->setObjectName(QStringLiteral("VideoPopup"));

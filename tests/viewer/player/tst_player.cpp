@@ -88,6 +88,8 @@ private slots:
     void openSound_data();
     void openSound();
     void playButtonAfterLoadWithoutAutoPlay();
+    void statusPanesShowWholeTexts_data();
+    void statusPanesShowWholeTexts();
     void openFailure_data();
     void openFailure();
     void videoErrorCodeIsSilent();
@@ -170,6 +172,35 @@ void TestPlayer::playButtonAfterLoadWithoutAutoPlay()
     QCOMPARE(rig.media->calls.last(), QStringLiteral("play"));
     QVERIFY(rig.timer()->isActive());
     QCOMPARE(rig.pane("StatPanel1"), QStringLiteral("Playing"));
+}
+
+void TestPlayer::statusPanesShowWholeTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sound") << int(FileKind::Sound);
+    QTest::newRow("video") << int(FileKind::Video);
+}
+
+// The mode and the time with its unit show whole in the shown panel.
+void TestPlayer::statusPanesShowWholeTexts()
+{
+    QFETCH(int, kind);
+    Rig rig;
+    rig.options.showPlayerPanel = true;
+    if (FileKind(kind) == FileKind::Sound)
+        rig.sound();
+    else
+        rig.video();
+    QVERIFY(rig.player->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(rig.player));
+    for (const char *name : {"StatPanel1", "StatPanel2"}) {
+        auto *pane = rig.player->findChild<QLabel *>(QLatin1String(name));
+        QVERIFY2(!pane->text().isEmpty(), name);
+        const int needed = pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->frameWidth();
+        QVERIFY2(needed <= pane->width(),
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 > %4").arg(QLatin1String(name), pane->text())
+                                .arg(needed).arg(pane->width())));
+    }
 }
 
 void TestPlayer::openFailure_data()
