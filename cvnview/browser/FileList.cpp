@@ -310,7 +310,7 @@ void TFileList::applyViewStyle()
 {
     if (m_viewStyle == ViewStyle::Details) {
         attachModel(m_treeView);
-        m_stack->setCurrentWidget(m_treeView);
+        showView(m_treeView);
         showSortIndicator();
         return;
     }
@@ -341,7 +341,18 @@ void TFileList::applyViewStyle()
     m_listView->setMovement(QListView::Static);
     updateItemSize();
     attachModel(m_listView);
-    m_stack->setCurrentWidget(m_listView);
+    showView(m_listView);
+}
+
+// The shown view takes the keys: focus given to the list goes to it.
+void TFileList::showView(QAbstractItemView *view)
+{
+    QWidget *shown = m_stack->currentWidget();
+    const bool hadFocus = shown && shown->hasFocus();
+    m_stack->setCurrentWidget(view);
+    setFocusProxy(view);
+    if (hadFocus)
+        view->setFocus();
 }
 
 int TFileList::widestNameWidth(const QFontMetrics &fm) const

@@ -131,6 +131,7 @@ private:
     RowRanges rangesFromFlags(const std::vector<char> &flags) const;
     std::vector<char> selectedFlags() const;
     void applyViewStyle();
+    void showView(QAbstractItemView *view);
     void attachModel(QAbstractItemView *view);
     void setDetailColumnWidths();
     // Icon and list views: every item gets the cell that the names need.
