@@ -319,6 +319,7 @@ private:
     std::unique_ptr<PlayerBridge> m_playerBridge;
     CursorPreview *m_cursorPreview = nullptr;
     void openCursor(const QString &path);
+    FileKind kindOf(const QString &path);
     void closeCursor();
     QMetaObject::Connection m_progressConnection;
     bool m_collectingLoadError = false;

@@ -5,6 +5,7 @@
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/Paths.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/FittedLabels.h"
@@ -19,7 +20,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMimeDatabase>
 #include <QProgressBar>
 #include <QToolBar>
@@ -58,14 +61,10 @@ void TMainForm::FileList1Click()
 {
     if (FileList1->focusedIndex() < 0)
         return;
-    if (FileList1->focusedIsDir()) {
-        UpdateFileLabels();
-        UpdateStatusBar();
-        return;
-    }
+    // A folder is a current entry like a file, of no preview kind.
     const QString path = FileList1->focusedPath();
     if (option("AutoOpen") && FileList1->selectedCount() > 0) {
-        if (isDatOrMpg(path)) {
+        if (!FileList1->focusedIsDir() && isDatOrMpg(path)) {
             if (option("AutoOpenDAT"))
                 OpenFile(path);
             return;   // the current file stays what it was
@@ -74,10 +73,20 @@ void TMainForm::FileList1Click()
     } else {
         ClosePlayer();
         m_state->setCurrentFile(path);
-        m_state->setCurrentKind(FileKindOf(path));
+        m_state->setCurrentKind(kindOf(path));
         UpdateStatusBar();
     }
     UpdateFileLabels();
+}
+
+FileKind TMainForm::kindOf(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return FileKind::Other;
+    // A GIF is read to count its frames, and that closes a special view.
+    if (m_state->specialView() && upperExtension(path) == QLatin1String(".GIF"))
+        CloseSpecialView();
+    return FileKindOf(path);
 }
 
 void TMainForm::FileList1KeyUp()
@@ -104,7 +113,7 @@ void TMainForm::FileList1RightClick()
 {
     if (FileList1->selectedCount() > 0 && FileList1->focusedIndex() >= 0) {
         m_state->setCurrentFile(FileList1->focusedPath());
-        if (FileKindOf(m_state->currentFile()) != m_state->displayedKind())
+        if (kindOf(m_state->currentFile()) != m_state->displayedKind())
             ClosePreview();
     }
     UpdateFileLabels();
@@ -124,7 +133,7 @@ void TMainForm::FolderChanged()
 
 void TMainForm::OpenFile(const QString &path)
 {
-    const FileKind kind = FileKindOf(path);
+    const FileKind kind = kindOf(path);
     if (kind != m_state->displayedKind())
         ClosePreview();
     if (m_state->specialView())
@@ -258,6 +267,8 @@ void TMainForm::ApplyDisplayOptions()
     if (kind == FileKind::StillImage || kind == FileKind::Bitmap) {
         TPMultiImage *image = imageView();
         image->setImageDither(option("DitherImage"));
+        // A metafile or icon before may have left the view sized to its picture.
+        image->setAutoSize(false);
         image->setStretch(stretch);
         image->setStretchRatio(stretch);
         image->setTileWindow(tile);
@@ -277,6 +288,10 @@ void TMainForm::ApplyDisplayOptions()
 void TMainForm::ResetImageDisplay()
 {
     imageView()->setImageName(QString());
+    // Back to the view's design state: scrolling, no stretch, size or tile.
+    ImageDisplayFlags design;
+    design.scrolling = true;
+    imageView()->setDisplayFlags(design);
     GIFImage1->setAnimate(false);
     GIFImage1->setLoop(false);
     GIFImage1->clear();
@@ -289,6 +304,10 @@ void TMainForm::ResetImageDisplay()
 
 void TMainForm::ClosePreview()
 {
+    // Hiding the focused picture or video would leave the keys nowhere.
+    QWidget *focus = QApplication::focusWidget();
+    const bool previewHadKeys = !focus || Panel7->isAncestorOf(focus)
+                                || (m_player && (focus == m_player || m_player->isAncestorOf(focus)));
     ResetImageDisplay();
     ClosePlayer();
     if (m_state->specialView())
@@ -296,6 +315,8 @@ void TMainForm::ClosePreview()
     m_state->setCurrentKind(FileKind::Other);
     m_state->setDisplayedKind(FileKind::NothingShown);
     restoreDefaultPointer();
+    if (previewHadKeys)
+        FileList1->setFocus();
 }
 
 void TMainForm::restoreDefaultPointer()

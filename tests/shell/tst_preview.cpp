@@ -9,6 +9,7 @@
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PreviewArea.h"
 #include "cvnview/shell/Startup.h"
+#include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TFileViewer.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -48,9 +50,22 @@ private slots:
     void animatedGifGoesToGifView();
     void dropPreviewsFirstFile();
     void largeJpegShowsPreviewThenWholePicture();
+    void folderClickClosesPreviewAndNamesFolder();
+    void gifClosesTextView_data();
+    void gifClosesTextView();
+    void displayOptionsComeBackAfterOddFormats_data();
+    void displayOptionsComeBackAfterOddFormats();
+    void keysReachFileListAfterTextView_data();
+    void keysReachFileListAfterTextView();
+    void keysReachFileListAfterVideoClosed();
 
 private:
     void click(TMainForm *main, const QString &name);
+    // A real mouse click on the named entry of the shown window's file list.
+    void clickItem(TMainForm *main, const QString &name);
+    TMainForm *showWindow(Startup &s);
+    // The corpus file appears in the test folder under the given name.
+    bool linkCorpus(const QString &corpusPath, const QString &name);
     ScriptedDialogProvider *m_dialogs = nullptr;
     ScopedDialogProvider *m_scope = nullptr;
     test::TempFolder *m_dir = nullptr;
@@ -83,6 +98,37 @@ void TestPreview::click(TMainForm *main, const QString &name)
     TFileList *list = main->fileList();
     QVERIFY(list->focusFile(name));
     main->FileList1Click();
+}
+
+void TestPreview::clickItem(TMainForm *main, const QString &name)
+{
+    TFileList *list = main->fileList();
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->name(i) == name)
+            row = i;
+    QVERIFY2(row >= 0, qPrintable(name));
+    QAbstractItemView *view = list->currentView();
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
+
+TMainForm *TestPreview::showWindow(Startup &s)
+{
+    TMainForm *main = s.mainForm();
+    main->resize(800, 600);
+    main->show();
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main))
+        qWarning("main window not active");
+    return main;
+}
+
+bool TestPreview::linkCorpus(const QString &corpusPath, const QString &name)
+{
+    const QString source = QStringLiteral(CORVINA_SHARED_DIR "/corpora/") + corpusPath;
+    return QFile::exists(source) && QFile::link(source, m_dir->filePath(name));
 }
 
 void TestPreview::clickOpensImageWithAutoOpen()
@@ -215,6 +261,14 @@ void TestPreview::brokenBitmapClickedInListReports()
     }
     QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(!main->imageView()->hasPicture());
+
+    // Later opens, good or broken again, leave no busy pointer behind.
+    for (const char *name : {"a.png", "h_broken.bmp", "c.bmp", "e.jpg"}) {
+        clickItem(main, QLatin1String(name));
+        QCOMPARE(main->state().currentFile(), m_dir->filePath(QLatin1String(name)));
+        QVERIFY2(!QGuiApplication::overrideCursor(), name);
+    }
+    QVERIFY(main->imageView()->hasPicture());
 }
 
 void TestPreview::statusShowsImageInformation()
@@ -338,6 +392,175 @@ void TestPreview::largeJpegShowsPreviewThenWholePicture()
     QTest::qWait(1500);
     QCOMPARE(view->imageName(), m_dir->filePath(QStringLiteral("e.jpg")));
     QCOMPARE(view->pictureSize(), QSize(640, 480));
+}
+
+// Clicking a folder makes it the current entry: the preview empties and the
+// header names the folder, not the file shown before.
+void TestPreview::folderClickClosesPreviewAndNamesFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub.jpg")));
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = showWindow(s);
+    clickItem(main, QStringLiteral("a.png"));
+    QCOMPARE(main->state().displayedKind(), FileKind::StillImage);
+    clickItem(main, QStringLiteral("sub.jpg"));
+    const QString folder = m_dir->filePath(QStringLiteral("sub.jpg"));
+    QCOMPARE(main->state().currentFile(), folder);
+    QCOMPARE(main->state().currentKind(), FileKind::Other);
+    QCOMPARE(main->state().displayedKind(), FileKind::NothingShown);
+    QVERIFY(!main->imageView()->isVisible());
+    QVERIFY(!main->imageView()->hasPicture());
+    auto *label = main->findChild<QLabel *>(QStringLiteral("LabelFilename"));
+    QCOMPARE(label->toolTip(), folder);
+    QVERIFY(!label->text().contains(QStringLiteral("a.png")));
+}
+
+void TestPreview::gifClosesTextView_data()
+{
+    QTest::addColumn<bool>("autoOpen");
+    QTest::newRow("opened") << true;
+    QTest::newRow("only made current") << false;
+}
+
+// Classifying a GIF (it may be animated) closes the text view, whether the
+// click opens it or only makes it current.
+void TestPreview::gifClosesTextView()
+{
+    QFETCH(bool, autoOpen);
+    if (!linkCorpus(QStringLiteral("gif/pygif-suite/animation.gif"), QStringLiteral("anim.gif")))
+        QSKIP("GIF corpus not present");
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = showWindow(s);
+    clickItem(main, QStringLiteral("c.bmp"));
+    main->action(QStringLiteral("ViewAsText1"))->trigger();
+    QVERIFY(main->state().specialView());
+    main->optForm()->setChecked("AutoOpen", autoOpen);
+    clickItem(main, QStringLiteral("anim.gif"));
+    QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("anim.gif")));
+    QVERIFY(!main->state().specialView());
+    QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
+    QCOMPARE(main->state().displayedKind(), autoOpen ? FileKind::AnimatedGif : FileKind::NothingShown);
+}
+
+void TestPreview::displayOptionsComeBackAfterOddFormats_data()
+{
+    QTest::addColumn<QString>("corpus");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("metafile") << QStringLiteral("wmf/libwmf-examples/sample.wmf") << QStringLiteral("m.wmf");
+    QTest::newRow("icon") << QStringLiteral("ico/pillow/pillow.ico") << QStringLiteral("m.ico");
+    QTest::newRow("animated GIF") << QStringLiteral("gif/pygif-suite/animation.gif") << QStringLiteral("m.gif");
+}
+
+// A metafile or icon sets the view's own stretch, size and scrolling; the
+// next picture gets the display options back in full: a small one sits in
+// the middle, a large one has scroll bars and pans.
+void TestPreview::displayOptionsComeBackAfterOddFormats()
+{
+    QFETCH(QString, corpus);
+    QFETCH(QString, name);
+    if (!linkCorpus(corpus, name))
+        QSKIP("corpus file not present");
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::darkRed);
+    QVERIFY(small.save(m_dir->filePath(QStringLiteral("s_small.jpg"))));
+    QImage big(2400, 1800, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    QVERIFY(big.save(m_dir->filePath(QStringLiteral("g_big.png"))));
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = showWindow(s);
+    QAction *center = main->action(QStringLiteral("CenterImage1"));
+    if (!center->isChecked())
+        center->trigger();
+    QVERIFY(center->isChecked());
+    QVERIFY(!main->action(QStringLiteral("StretchImage1"))->isChecked());
+    QVERIFY(!main->action(QStringLiteral("TileImage1"))->isChecked());
+    TPMultiImage *view = main->imageView();
+
+    clickItem(main, name);
+    clickItem(main, QStringLiteral("s_small.jpg"));
+    QCOMPARE(view->imageName(), m_dir->filePath(QStringLiteral("s_small.jpg")));
+    QVERIFY(!view->autoSize());
+    QVERIFY(!view->stretch());
+    QVERIFY(view->center());
+    QTRY_COMPARE(view->size(), view->parentWidget()->size());
+    const QPointF middle = view->mapToPicture(QPointF(view->rect().center()));
+    QVERIFY2(qAbs(middle.x() - 32) <= 2 && qAbs(middle.y() - 24) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(middle.x()).arg(middle.y())));
+
+    clickItem(main, name);
+    clickItem(main, QStringLiteral("g_big.png"));
+    QCOMPARE(view->imageName(), m_dir->filePath(QStringLiteral("g_big.png")));
+    QVERIFY(view->scrolling());
+    QTRY_COMPARE(view->size(), view->parentWidget()->size());
+    int bars = 0;
+    for (QScrollBar *bar : view->findChildren<QScrollBar *>())
+        bars += bar->isVisible() ? 1 : 0;
+    QCOMPARE(bars, 2);
+    view->setScrollOffset(QPointF(500, 400));
+    QVERIFY(view->scrollOffset().x() > 0 && view->scrollOffset().y() > 0);
+}
+
+void TestPreview::keysReachFileListAfterTextView_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("text") << QStringLiteral("ViewAsText1");
+    QTest::newRow("hex") << QStringLiteral("ViewAsBinary1");
+}
+
+// After the text or hex view had the focus, a click on another file gives
+// the keys back to the file list: arrows move, Backspace goes up.
+void TestPreview::keysReachFileListAfterTextView()
+{
+    QFETCH(QString, command);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("inner")));
+    const QString inner = m_dir->filePath(QStringLiteral("inner"));
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    for (const char *name : {"1.png", "2.png", "3.png"})
+        QVERIFY(picture.save(inner + QLatin1Char('/') + QLatin1String(name)));
+    Startup s({QStringLiteral("cvnview"), inner});
+    TMainForm *main = showWindow(s);
+    clickItem(main, QStringLiteral("1.png"));
+    main->action(command)->trigger();
+    auto *viewer = main->findChild<TFileViewer *>(QStringLiteral("FileViewer"));
+    QVERIFY(viewer);
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
+    QCOMPARE(QApplication::focusWidget(), viewer);
+
+    clickItem(main, QStringLiteral("2.png"));
+    TFileList *list = main->fileList();
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(list->isAncestorOf(QApplication::focusWidget()) || list == QApplication::focusWidget());
+    QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+    QCOMPARE(list->name(list->focusedIndex()), QStringLiteral("3.png"));
+    QTest::keyClick(main->windowHandle(), Qt::Key_Backspace);
+    QTRY_COMPARE(QDir(list->directory()).absolutePath(), QDir(m_dir->path()).absolutePath());
+}
+
+// The video's surface had the focus (a click on the picture); closing it
+// from the player's menu hides it, and the keys go back to the file list.
+void TestPreview::keysReachFileListAfterVideoClosed()
+{
+    if (!linkCorpus(QStringLiteral("media/samples/fixture.avi"), QStringLiteral("v.avi")))
+        QSKIP("media corpus not present");
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = showWindow(s);
+    clickItem(main, QStringLiteral("v.avi"));
+    QCOMPARE(main->state().displayedKind(), FileKind::Video);
+    TPMultiImage *surface = main->imageView();
+    QVERIFY(surface->isVisible());
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+    QCOMPARE(QApplication::focusWidget(), surface);
+    auto *close = main->player()->findChild<QAction *>(QStringLiteral("Closefile1"));
+    QVERIFY(close);
+    close->trigger();
+    QCOMPARE(main->state().displayedKind(), FileKind::NothingShown);
+
+    TFileList *list = main->fileList();
+    const int before = list->focusedIndex();
+    QVERIFY(before > 0);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Up);
+    QCOMPARE(list->focusedIndex(), before - 1);
 }
 
 QTEST_MAIN(TestPreview)
