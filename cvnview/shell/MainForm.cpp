@@ -15,6 +15,7 @@
 #include "cvnview/shell/PlayerBridge.h"
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageOperationsCommand.h"
+#include "cvnview/viewer/PreviewDispatch.h"
 #include "cvnview/viewer/SlideShowCommand.h"
 #include "cvnview/viewer/TextViewCommand.h"
 #include "cvnview/viewer/WallpaperCommand.h"
@@ -22,7 +23,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QProxyStyle>
+#include <QProgressBar>
 #include <QStatusBar>
+#include <QToolBar>
 
 namespace corvina {
 
@@ -79,6 +82,8 @@ void TMainForm::createCommands()
     m_listBoxCommands = std::make_unique<ListBoxCommands>(host, *m_listBoxModel);
     m_help = std::make_unique<HelpCommand>(host);
     m_textView = std::make_unique<TextViewCommand>(host);
+    m_preview = std::make_unique<PreviewDispatch>(
+        *m_host, PreviewWidgets{Panel7, imageView(), GIFImage1, ImageToolbar, ProgressBar1}, *m_textView);
 }
 
 void TMainForm::MainFormCreate(const QStringList &arguments)

@@ -4,8 +4,8 @@
 // MainForm.cpp (creation and state), MainFormLayout.cpp (component tree),
 // MainFormMenus.cpp (menus and keys), MainFormView.cpp (panels, toolbars,
 // hints, resizing), MainFormSettings.cpp (window settings, closing),
-// MainFormPreview.cpp and MainFormViews.cpp (the preview of the current
-// file) and MainFormCommands.cpp (the handlers). The commands' own work
+// MainFormPreview.cpp (the preview of the current file) and
+// MainFormCommands.cpp (the handlers). The commands' own work
 // lives in command objects of the libraries of their concern; a handler
 // forwards to its object in one line.
 
@@ -44,7 +44,6 @@ class TPMultiImage;
 class ListBoxView;
 class ListBoxModel;
 class PlayerBridge;
-class CursorPreview;
 class TGIFImage;
 struct CommandLineResult;
 struct LoadResult;
@@ -63,6 +62,7 @@ class MailCommand;
 class ListBoxCommands;
 class HelpCommand;
 class TextViewCommand;
+class PreviewDispatch;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -316,14 +316,9 @@ private:
     std::unique_ptr<ListBoxCommands> m_listBoxCommands;
     std::unique_ptr<HelpCommand> m_help;
     std::unique_ptr<TextViewCommand> m_textView;
+    std::unique_ptr<PreviewDispatch> m_preview;
     std::unique_ptr<PlayerBridge> m_playerBridge;
-    CursorPreview *m_cursorPreview = nullptr;
-    void openCursor(const QString &path);
-    FileKind kindOf(const QString &path);
-    void closeCursor();
     QMetaObject::Connection m_progressConnection;
-    bool m_collectingLoadError = false;
-    QString m_loadError;
     bool m_closing = false;
     int m_listBoxPanelState = -1;
 

@@ -3,10 +3,13 @@
 #include "common/AppState.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/browser/FileList.h"
+#include "cvnview/shell/FittedLabels.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QStatusBar>
 
 namespace corvina {
@@ -63,5 +66,42 @@ void MainFormHost::playerOnTop()
     if (m_main->player())
         m_main->player()->PlayerOnTop();
 }
+
+bool MainFormHost::displayMode(DisplayMode mode) const
+{
+    static const char *const items[] = {"StretchImage1", "TileImage1", "CenterImage1", "AnimatedGIF1",
+                                        "ShowImageToolbar"};
+    const QAction *item = m_main->action(QLatin1String(items[static_cast<int>(mode)]));
+    return item && item->isChecked();
+}
+
+void MainFormHost::updateFileLabels() { m_main->UpdateFileLabels(); }
+
+void MainFormHost::setFileLabels(const QString &name, const QString &type)
+{
+    if (auto *label = qobject_cast<ElidedLabel *>(m_main->component(QStringLiteral("LabelFilename"))))
+        label->setFullText(name);
+    if (auto *label = qobject_cast<ElidedLabel *>(m_main->component(QStringLiteral("LabelFileType"))))
+        label->setFullText(type);
+}
+
+int MainFormHost::listCount() const { return m_main->fileList()->count(); }
+int MainFormHost::focusedRow() const { return m_main->fileList()->focusedIndex(); }
+QString MainFormHost::listPath(int row) const { return m_main->fileList()->path(row); }
+bool MainFormHost::listIsFolder(int row) const { return m_main->fileList()->isDir(row); }
+int MainFormHost::selectedCount() const { return m_main->fileList()->selectedCount(); }
+
+void MainFormHost::selectOnly(int row, bool scroll)
+{
+    TFileList &list = *m_main->fileList();
+    for (int i = 0; i < list.count(); ++i)
+        list.setSelected(i, false);
+    list.setSelected(row, true);
+    list.setFocusedIndex(row);
+    if (scroll)
+        list.scrollToFocused();
+}
+
+void MainFormHost::enterFolder(const QString &path) { m_main->fileList()->enterFolder(path); }
 
 } // namespace corvina

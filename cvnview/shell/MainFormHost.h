@@ -1,13 +1,14 @@
 #pragma once
-// The main window as the command objects see it.
+// The main window as the command objects and the preview see it.
 
 #include "common/CommandHost.h"
+#include "cvnview/viewer/PreviewDispatch.h"
 
 namespace corvina {
 
 class TMainForm;
 
-class MainFormHost : public CommandHost {
+class MainFormHost : public CommandHost, public PreviewHost {
 public:
     explicit MainFormHost(TMainForm *main) : m_main(main) {}
 
@@ -25,6 +26,17 @@ public:
     QWidget *dialogParent() override;
     void playerNotOnTop() override;
     void playerOnTop() override;
+
+    bool displayMode(DisplayMode mode) const override;
+    void updateFileLabels() override;
+    void setFileLabels(const QString &name, const QString &type) override;
+    int listCount() const override;
+    int focusedRow() const override;
+    QString listPath(int row) const override;
+    bool listIsFolder(int row) const override;
+    int selectedCount() const override;
+    void selectOnly(int row, bool scroll) override;
+    void enterFolder(const QString &path) override;
 
 private:
     TMainForm *m_main;
