@@ -260,7 +260,13 @@ qint64 QtMediaBackend::length() const
 
 qint64 QtMediaBackend::position() const
 {
-    return m_fileName.isEmpty() ? 0 : m_player.position();
+    if (m_fileName.isEmpty())
+        return 0;
+    // Position reports are throttled, so the last one can lag behind the end
+    // of a stream that finished; at the end the position is the length.
+    if (atEnd())
+        return std::max(m_player.position(), length());
+    return m_player.position();
 }
 
 MediaMode QtMediaBackend::mode() const
