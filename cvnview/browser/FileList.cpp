@@ -723,7 +723,9 @@ bool TFileList::handleKeyPress(QKeyEvent *event)
 {
     if (isEditing())
         return false;
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    // Ctrl alone; Ctrl with Shift or Alt counts as "any other modifiers".
+    const bool ctrl = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+                      == Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
@@ -757,13 +759,19 @@ bool TFileList::eventFilter(QObject *watched, QEvent *event)
     const bool onView = watched == m_listView || watched == m_treeView;
     const bool onViewport = watched == m_listView->viewport() || watched == m_treeView->viewport();
     if (onView) {
-        if (event->type() == QEvent::KeyPress)
-            return handleKeyPress(static_cast<QKeyEvent *>(event));
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (!m_keysDown.contains(key->key()))
+                m_keysDown.append(key->key());
+            return handleKeyPress(key);
+        }
         if (event->type() == QEvent::KeyRelease) {
             auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat())
+            if (!key->isAutoRepeat() && m_keysDown.removeAll(key->key()) > 0)
                 emit keyReleased(key->key(), key->modifiers());
         }
+        if (event->type() == QEvent::FocusOut)
+            m_keysDown.clear();
     } else if (onViewport) {
         auto *view = static_cast<QAbstractItemView *>(watched->parent());
         switch (event->type()) {

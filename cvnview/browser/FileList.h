@@ -164,6 +164,9 @@ private:
 
     QPoint m_pressPos;
     bool m_pressOnItem = false;
+    // Keys pressed while the list had the focus: a release whose press went
+    // elsewhere (Enter closing a dialog) is not the list's own.
+    QList<int> m_keysDown;
 };
 
 } // namespace corvina
