@@ -16,6 +16,7 @@ class AppState;
 struct ListedFile {
     QString path;
     qint64 size = 0;
+    bool folder = false;
 };
 
 class CommandHost {
@@ -25,7 +26,7 @@ public:
     virtual AppState &appState() = 0;
     // The file list's folder, ending with '/'.
     virtual QString currentFolder() const = 0;
-    // Files (never folders) of the file list in display order.
+    // Items of the file list in display order, folders marked.
     virtual QList<ListedFile> listedFiles(bool selectedOnly) const = 0;
     // The files a command works on: the selection or, while the operation
     // source says so, every list box entry.

@@ -24,6 +24,7 @@ ConvertImagesCommand *ListBoxCommands::convertCommand() const { return m_convert
 void ListBoxCommands::addFiles(bool selectedOnly)
 {
     const ScopedOperationSource source(m_host.appState(), OperationSource::FileListSelection);
+    // Folders are collected too, with size 0, as they are listed.
     QList<ListBoxEntry> entries;
     for (const ListedFile &file : m_host.listedFiles(selectedOnly))
         entries.append({file.path, file.size});

@@ -23,9 +23,10 @@ QList<ListedFile> MainFormHost::listedFiles(bool selectedOnly) const
     const TFileList &list = *m_main->fileList();
     QList<ListedFile> files;
     for (int row = 0; row < list.count(); ++row) {
-        if (list.isDir(row) || (selectedOnly && !list.isSelected(row)))
+        if (selectedOnly && !list.isSelected(row))
             continue;
-        files.append({list.path(row), list.size(row)});
+        const bool folder = list.isDir(row);
+        files.append({list.path(row), folder ? 0 : list.size(row), folder});
     }
     return files;
 }
@@ -36,7 +37,8 @@ QStringList MainFormHost::operationFiles() const
         return m_main->listBoxModel()->paths();
     QStringList files;
     for (const ListedFile &file : listedFiles(true))
-        files << file.path;
+        if (!file.folder)
+            files << file.path;
     return files;
 }
 

@@ -169,7 +169,7 @@ const MenuItemSpec kItems[] = {
     {"ListPopup", "LDelete", "&Delete", "", "Delete files in list box", &M::LDeleteClick, 0},
     {"ListPopup", "LConvert", "C&onvert Images", "", "Convert images in list box", &M::LConvertClick, SB},
     {"ListPopup", "SlideShow2", "&Slide Show", "", "View images in list box as slide show", &M::SlideShow2Click, 0},
-    {"ListPopup", "CompressToZIP1", "Compress To &ZIP", "", "Compress files in the list box to a ZIP file", &M::CompressToZIP1Click, 0},
+    {"ListPopup", "CompressToZIP1", "Compress To &ZIP", "", "Compress files in the list box to a ZIP file", &M::CompressToZIP1Click, SB},
     {"ListPopup", "SendAsAttachments2", "Se&nd As Attachments", "", "Send these files as email attachments", &M::SendAsAttachments2Click, 0},
     {"ListPopup", "Removefromlistbox1", "&Remove From List Box", "", "Remove selected files from list box", &M::SpeedButton8Click, SB},
     {"ListPopup", "ClearList1", "C&lear List Box", "", "Clear list box contents", &M::SpeedButton12Click, 0},
