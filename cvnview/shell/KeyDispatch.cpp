@@ -26,6 +26,7 @@ struct Row {
     bool keypad;     // the key must come from the keypad
     Cond cond;
     KeyCommand command;
+    bool textKey = false;   // edits text: left to a focused text field
 };
 
 // Rows that apply whatever is current.
@@ -35,13 +36,13 @@ constexpr Row kGeneralRows[] = {
     {Qt::Key_F6, Ctrl, false, Cond::Always, KeyCommand::ConvertListBoxImages},
     {Qt::Key_Delete, None, false, Cond::FileListFocusedNotEditing, KeyCommand::DeleteSelected},
     {Qt::Key_Delete, Shift, false, Cond::FileListFocusedNotEditing, KeyCommand::DeleteSelectedForGood},
-    {Qt::Key_Delete, Ctrl, false, Cond::NotEditing, KeyCommand::DeleteListBoxFiles},
-    {Qt::Key_Z, Ctrl, false, Cond::Always, KeyCommand::ClearListBox},
+    {Qt::Key_Delete, Ctrl, false, Cond::NotEditing, KeyCommand::DeleteListBoxFiles, true},
+    {Qt::Key_Z, Ctrl, false, Cond::Always, KeyCommand::ClearListBox, true},
 };
 
 constexpr Row kMediaRows[] = {
     {Qt::Key_Y, Ctrl, false, Cond::PlayerInUse, KeyCommand::TogglePlayerWindow},
-    {Qt::Key_P, Ctrl, false, Cond::Always, KeyCommand::PlayPause},
+    {Qt::Key_P, Ctrl, false, Cond::Always, KeyCommand::PlayPause, true},
     {Qt::Key_Left, Alt, false, Cond::Always, KeyCommand::PreviousMediaFile},
     {Qt::Key_Up, Alt, false, Cond::Always, KeyCommand::PreviousMediaFile},
     {Qt::Key_Right, Alt, false, Cond::Always, KeyCommand::NextMediaFile},
@@ -54,14 +55,14 @@ constexpr Row kImageRows[] = {
     {Qt::Key_Right, Alt, false, Cond::Always, KeyCommand::NextImage},
     {Qt::Key_Down, Alt, false, Cond::Always, KeyCommand::NextImage},
     {Qt::Key_Asterisk, AnyMods, true, Cond::Always, KeyCommand::ReloadImage},
-    {Qt::Key_Plus, None, true, Cond::Always, KeyCommand::ZoomIn},
-    {Qt::Key_Minus, None, true, Cond::Always, KeyCommand::ZoomOut},
+    {Qt::Key_Plus, None, true, Cond::Always, KeyCommand::ZoomIn, true},
+    {Qt::Key_Minus, None, true, Cond::Always, KeyCommand::ZoomOut, true},
     {Qt::Key_Plus, Ctrl, true, Cond::Always, KeyCommand::IncreaseBrightness},
     {Qt::Key_Minus, Ctrl, true, Cond::Always, KeyCommand::ReduceBrightness},
     {Qt::Key_H, Ctrl, false, Cond::StretchVisible, KeyCommand::Stretch},
     {Qt::Key_T, Ctrl, false, Cond::TileVisible, KeyCommand::Tile},
     {Qt::Key_R, Ctrl, false, Cond::CenterVisible, KeyCommand::Center},
-    {Qt::Key_V, Ctrl, false, Cond::SaveAsEnabled, KeyCommand::SaveAs},
+    {Qt::Key_V, Ctrl, false, Cond::SaveAsEnabled, KeyCommand::SaveAs, true},
     {Qt::Key_F4, None, false, Cond::FullScreenVisible, KeyCommand::FullScreen},
 };
 
@@ -92,6 +93,8 @@ KeyCommand firstMatch(const Row (&rows)[N], int key, Qt::KeyboardModifiers modif
         if (row.keypad && !fromKeypad)
             continue;
         if (row.mods != AnyMods && row.mods != mods)
+            continue;
+        if (row.textKey && c.textFieldFocused)
             continue;
         if (holds(row.cond, c))
             return row.command;

@@ -39,6 +39,9 @@ struct KeyContext {
     FileKind currentKind = FileKind::Other;   // kind of the current file
     bool fileListFocused = false;
     bool fileListEditing = false;
+    // A text field (the path box, a spin box) has the focus: keys that edit
+    // text go to it.
+    bool textFieldFocused = false;
     bool playerInUse = false;
     bool stretchVisible = true;
     bool tileVisible = true;

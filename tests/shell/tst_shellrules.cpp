@@ -69,28 +69,40 @@ void TestShellRules::keys_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("fileListFocused");
     QTest::addColumn<KeyCommand>("expected");
+    QTest::addColumn<bool>("textFocused");   // the path box or another text field
     const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
               alt = Qt::AltModifier, pad = Qt::KeypadModifier;
-    QTest::newRow("Ctrl+Z clears anywhere") << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::ClearListBox;
-    QTest::newRow("Ctrl+Shift+Z is not Ctrl+Z") << int(Qt::Key_Z) << (ctrl | shift) << 7 << false << KeyCommand::None;
-    QTest::newRow("Delete in file list") << int(Qt::Key_Delete) << none << 7 << true << KeyCommand::DeleteSelected;
-    QTest::newRow("Delete elsewhere") << int(Qt::Key_Delete) << none << 7 << false << KeyCommand::None;
-    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << 7 << true << KeyCommand::DeleteSelectedForGood;
-    QTest::newRow("Ctrl+Delete anywhere") << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::DeleteListBoxFiles;
-    QTest::newRow("Ctrl+F8") << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles;
-    QTest::newRow("Ctrl+Alt+F8 no match") << int(Qt::Key_F8) << (ctrl | alt) << 7 << false << KeyCommand::None;
-    QTest::newRow("keypad + zooms image") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::ZoomIn;
-    QTest::newRow("keypad + with sound does nothing") << int(Qt::Key_Plus) << pad << 3 << false << KeyCommand::None;
-    QTest::newRow("main + is not keypad") << int(Qt::Key_Plus) << none << 0 << false << KeyCommand::None;
-    QTest::newRow("Ctrl+keypad + brightens") << int(Qt::Key_Plus) << (ctrl | pad) << 1 << false << KeyCommand::IncreaseBrightness;
-    QTest::newRow("keypad * any modifiers") << int(Qt::Key_Asterisk) << (shift | alt | pad) << 2 << false << KeyCommand::ReloadImage;
-    QTest::newRow("Alt+Right next image") << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage;
-    QTest::newRow("Alt+Down next video") << int(Qt::Key_Down) << alt << 4 << false << KeyCommand::NextMediaFile;
-    QTest::newRow("Ctrl+P plays sound") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::PlayPause;
-    QTest::newRow("Ctrl+P with image") << int(Qt::Key_P) << ctrl << 0 << false << KeyCommand::None;
-    QTest::newRow("F4 full screen") << int(Qt::Key_F4) << none << 0 << false << KeyCommand::FullScreen;
-    QTest::newRow("Shift+F4 not full screen") << int(Qt::Key_F4) << shift << 0 << false << KeyCommand::None;
-    QTest::newRow("cursor kind has no keys") << int(Qt::Key_Right) << alt << 5 << false << KeyCommand::None;
+    QTest::newRow("Ctrl+Z clears anywhere") << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::ClearListBox << false;
+    QTest::newRow("Ctrl+Shift+Z is not Ctrl+Z") << int(Qt::Key_Z) << (ctrl | shift) << 7 << false << KeyCommand::None << false;
+    QTest::newRow("Delete in file list") << int(Qt::Key_Delete) << none << 7 << true << KeyCommand::DeleteSelected << false;
+    QTest::newRow("Delete elsewhere") << int(Qt::Key_Delete) << none << 7 << false << KeyCommand::None << false;
+    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << 7 << true << KeyCommand::DeleteSelectedForGood << false;
+    QTest::newRow("Ctrl+Delete anywhere") << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::DeleteListBoxFiles << false;
+    QTest::newRow("Ctrl+F8") << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << false;
+    QTest::newRow("Ctrl+Alt+F8 no match") << int(Qt::Key_F8) << (ctrl | alt) << 7 << false << KeyCommand::None << false;
+    QTest::newRow("keypad + zooms image") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::ZoomIn << false;
+    QTest::newRow("keypad + with sound does nothing") << int(Qt::Key_Plus) << pad << 3 << false << KeyCommand::None << false;
+    QTest::newRow("main + is not keypad") << int(Qt::Key_Plus) << none << 0 << false << KeyCommand::None << false;
+    QTest::newRow("Ctrl+keypad + brightens") << int(Qt::Key_Plus) << (ctrl | pad) << 1 << false << KeyCommand::IncreaseBrightness << false;
+    QTest::newRow("keypad * any modifiers") << int(Qt::Key_Asterisk) << (shift | alt | pad) << 2 << false << KeyCommand::ReloadImage << false;
+    QTest::newRow("Alt+Right next image") << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage << false;
+    QTest::newRow("Alt+Down next video") << int(Qt::Key_Down) << alt << 4 << false << KeyCommand::NextMediaFile << false;
+    QTest::newRow("Ctrl+P plays sound") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::PlayPause << false;
+    QTest::newRow("Ctrl+P with image") << int(Qt::Key_P) << ctrl << 0 << false << KeyCommand::None << false;
+    QTest::newRow("F4 full screen") << int(Qt::Key_F4) << none << 0 << false << KeyCommand::FullScreen << false;
+    QTest::newRow("Shift+F4 not full screen") << int(Qt::Key_F4) << shift << 0 << false << KeyCommand::None << false;
+    QTest::newRow("cursor kind has no keys") << int(Qt::Key_Right) << alt << 5 << false << KeyCommand::None << false;
+    // Keys that edit text reach a focused text field; the others still act.
+    QTest::newRow("text: Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+Delete deletes a word") << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+V pastes, image current") << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+P, sound current") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::None << true;
+    QTest::newRow("text: keypad + types") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::None << true;
+    QTest::newRow("text: keypad - types") << int(Qt::Key_Minus) << pad << 1 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+F8 still copies") << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << true;
+    QTest::newRow("text: Ctrl+keypad + brightens") << int(Qt::Key_Plus) << (ctrl | pad) << 0 << false << KeyCommand::IncreaseBrightness << true;
+    QTest::newRow("text: Alt+Right next image") << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage << true;
+    QTest::newRow("no text: Ctrl+V saves as") << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::SaveAs << false;
 }
 
 void TestShellRules::keys()
@@ -100,9 +112,11 @@ void TestShellRules::keys()
     QFETCH(int, kind);
     QFETCH(bool, fileListFocused);
     QFETCH(KeyCommand, expected);
+    QFETCH(bool, textFocused);
     KeyContext c;
     c.currentKind = FileKind(kind);
     c.fileListFocused = fileListFocused;
+    c.textFieldFocused = textFocused;
     QCOMPARE(dispatchKey(key, Qt::KeyboardModifiers(modifiers), c), expected);
 }
 
