@@ -4,6 +4,7 @@
 #include "cvnview/shell/FittedLabels.h"
 
 #include "common/Application.h"
+#include "common/Icons.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
@@ -44,15 +45,10 @@ QFrame *panel(QWidget *parent, const char *name, QFrame::Shape shape = QFrame::N
     return f;
 }
 
-QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback)
+QIcon themeIcon(const QString &name, QStyle::StandardPixmap fallback, const QPalette &palette)
 {
-    // Current themes ship many actions only as symbolic icons.
-    for (const QString &candidate : {name, name + QStringLiteral("-symbolic")}) {
-        const QIcon icon = QIcon::fromTheme(candidate);
-        if (!icon.isNull())
-            return icon;
-    }
-    return qApp->style()->standardIcon(fallback);
+    // Drawn in the button's text colour so a working button never looks greyed.
+    return actionIcon(name, fallback, palette);
 }
 
 struct ImageButtonSpec {
@@ -97,7 +93,7 @@ QToolButton *TMainForm::speedButton(QWidget *parent, const char *name, const QSt
     b->setAutoRaise(true);                 // flat until the mouse is over it
     b->setToolTip(tooltip);
     b->setAccessibleName(tooltip);         // glyph only: the tooltip names it
-    b->setIcon(themeIcon(icon, QStyle::SP_FileIcon));
+    b->setIcon(themeIcon(icon, QStyle::SP_FileIcon, b->palette()));
     b->setFixedSize(width, height);
     b->setFocusPolicy(Qt::TabFocus);
     connectGuarded(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
