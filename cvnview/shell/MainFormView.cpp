@@ -60,6 +60,8 @@ void TMainForm::ApplyOptionsToMain()
     disconnect(m_progressConnection);
     if (opt->checked("ShowProgressBar"))
         m_progressConnection = connect(imageView(), &TPMultiImage::OnProgress, this, &TMainForm::SmartImage1Progress);
+    if (m_player)
+        m_player->ShowPlayerWindow();   // shows only for a current sound or video in use
     ApplyPanelVisibility();
     if (m_state->displayedKind() == FileKind::StillImage || m_state->displayedKind() == FileKind::Bitmap
         || m_state->displayedKind() == FileKind::AnimatedGif)
