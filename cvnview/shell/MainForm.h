@@ -35,6 +35,7 @@ class QTreeWidget;
 namespace corvina {
 
 class AppState;
+enum class SortOrder;
 class TFileList;
 class TPathComboBox;
 class TOptForm;
@@ -131,6 +132,8 @@ public:
     void Tools1Click();
     void FileListPopup1Popup();
     void ListPopupPopup();
+    // The main menu's opening rules, also run before a shortcut is tried.
+    void applyMenuRules();
     // A drop on the preview area previews the first dropped file.
     void DragFilesTrgDWDrop(const QStringList &paths);
 
@@ -288,6 +291,7 @@ private:
     void buildMenus();
     QMenu *menuFor(const char *menuName);
     void connectPopups();
+    void checkSortItems(SortOrder order);
     // MainFormView.cpp
     void toggleStored(const char *itemName, const char *valueName);
     void setViewStyle(int style);

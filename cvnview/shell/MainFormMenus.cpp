@@ -15,6 +15,7 @@
 #include "cvnview/shell/MenuTables.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PreviewArea.h"
+#include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
@@ -22,7 +23,11 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QAbstractSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include <QMenu>
@@ -155,6 +160,8 @@ void TMainForm::connectPopups()
     connectGuarded(PathComboBox1, &TPathComboBox::pathChanged, this, [this](const QString &path) {
         FileList1->setDirectory(path);
         FolderChanged();
+        if (option("ClearListAlways"))
+            SpeedButton12Click();
         UpdateFileLabels();
     });
     connectGuarded(FileList1, &TFileList::clicked, this, [this] { FileList1Click(); });
@@ -162,6 +169,9 @@ void TMainForm::connectPopups()
     connectGuarded(FileList1, &TFileList::doubleClicked, this, [this] { FileList1DblClick(); });
     connectGuarded(FileList1, &TFileList::returnPressed, this, [this] { FileList1DblClick(); });
     connectGuarded(FileList1, &TFileList::selectionChanged, this, [this] { UpdateStatusBar(); });
+    // A click on a column header sorts too: the sort items follow. Menu-made
+    // changes come back here as well and only set the same marks again.
+    connectGuarded(FileList1, &TFileList::sortOrderChanged, this, [this](SortOrder order) { checkSortItems(order); });
     connectGuarded(FileList1, &TFileList::insertPressed, this, [this](bool ctrl) {
         if (ctrl)
             m_listBoxCommands->removePaths(FileList1->selectedPaths());
@@ -177,6 +187,10 @@ void TMainForm::connectPopups()
     connectGuarded(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
     });
+    // The opening rules run whenever Qt shows the menu, however it was opened.
+    connectGuarded(popup(QStringLiteral("FileListPopup1")), &QMenu::aboutToShow, this,
+                   [this] { FileListPopup1Popup(); });
+    connectGuarded(popup(QStringLiteral("ListPopup")), &QMenu::aboutToShow, this, [this] { ListPopupPopup(); });
     connectGuarded(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
@@ -239,11 +253,33 @@ void TMainForm::Tools1Click()
     action(QStringLiteral("SlideShow1"))->setEnabled(FileList1->count() > 0);
 }
 
+void TMainForm::checkSortItems(SortOrder order)
+{
+    static const char *const mainItems[] = {"SortName1", "SortSize1", "SortDate1", "SortType1"};
+    static const char *const popupItems[] = {"PSortName", "PSortSize", "PSortDate", "PSortType"};
+    const int index = static_cast<int>(order) - 1;
+    if (index < 0 || index > 3)
+        return;
+    action(QLatin1String(mainItems[index]))->setChecked(true);
+    action(QLatin1String(popupItems[index]))->setChecked(true);
+}
+
+void TMainForm::applyMenuRules()
+{
+    File1Click();
+    Edit1Click();
+    Tools1Click();
+}
+
 KeyContext TMainForm::keyContext() const
 {
     KeyContext c;
-    c.currentKind = m_state->currentKind();
-    c.fileListFocused = FileList1->hasFocus() || FileList1->isAncestorOf(QApplication::focusWidget());
+    // The kind is taken afresh from the current file's name at each key.
+    c.currentKind = m_state->currentFile().isEmpty() ? FileKind::Other : FileKindOf(m_state->currentFile());
+    QWidget *focus = QApplication::focusWidget();
+    c.fileListFocused = FileList1->hasFocus() || FileList1->isAncestorOf(focus);
+    c.textFieldFocused = qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
+                         || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
     c.fileListEditing = FileList1->isEditing();
     c.playerInUse = m_state->playerInUse();
     c.stretchVisible = action(QStringLiteral("StretchImage1"))->isVisible();
@@ -303,7 +339,12 @@ void TMainForm::runKeyCommand(KeyCommand command)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        // A shortcut acts on its item's enabled state: bring that up to date
+        // first, as opening the menu would, so a key never meets a stale one.
+        runGuarded([this] { applyMenuRules(); });
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         // Only keys meant for this window, once (the event also travels up
         // the parent chain when the focused control ignores it).
