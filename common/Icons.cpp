@@ -1,6 +1,7 @@
 #include "common/Icons.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 
 namespace corvina {
@@ -20,6 +21,24 @@ QPixmap tinted(const QPixmap &shape, const QColor &colour)
     return out;
 }
 
+// Themes ship their symbolic pixmaps as "<name>-symbolic.symbolic.png",
+// which the theme lookup does not match; without an SVG icon engine these
+// files are the only symbolic art there is.
+QIcon symbolicPixmapFiles(const QString &name)
+{
+    QIcon icon;
+    for (const QString &root : QIcon::themeSearchPaths())
+        for (int size : {16, 24, 32, 48}) {
+            const QString file = QStringLiteral("%1/%2/%3x%3/actions/%4-symbolic.symbolic.png")
+                                     .arg(root, QIcon::themeName())
+                                     .arg(size)
+                                     .arg(name);
+            if (QFileInfo::exists(file))
+                icon.addFile(file, QSize(size, size));
+        }
+    return icon;
+}
+
 } // namespace
 
 QIcon actionIcon(const QString &name, QStyle::StandardPixmap fallback)
@@ -29,7 +48,9 @@ QIcon actionIcon(const QString &name, QStyle::StandardPixmap fallback)
 
 QIcon actionIcon(const QString &name, QStyle::StandardPixmap fallback, const QPalette &palette)
 {
-    const QIcon symbolic = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
+    QIcon symbolic = symbolicPixmapFiles(name);
+    if (symbolic.isNull())
+        symbolic = QIcon::fromTheme(name + QStringLiteral("-symbolic"));
     if (!symbolic.isNull()) {
         const QColor normal = palette.color(QPalette::Active, QPalette::ButtonText);
         const QColor disabled = palette.color(QPalette::Disabled, QPalette::ButtonText);

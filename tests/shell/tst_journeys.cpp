@@ -1,0 +1,584 @@
+// User journeys through the real main window, made as the program makes it,
+// driven by real events: menus opened by Qt, key presses on the window,
+// clicks on list items and drops. They catch wiring that per-handler tests
+// cannot see: a rule nobody connected, a key that meets a stale item.
+
+#include "../viewer/player/PlayerFakes.h"
+
+#include "common/AppState.h"
+#include "common/Dialogs.h"
+#include "common/Registry.h"
+#include "common/Settings.h"
+#include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/batch/ListBoxView.h"
+#include "cvnview/browser/FileList.h"
+#include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/OptForm.h"
+#include "cvnview/shell/Startup.h"
+#include "cvnview/viewer/Player.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QtTest>
+
+using namespace corvina;
+
+namespace {
+
+// What the user has done before opening a menu.
+enum class Before { Nothing, ClickFile, ClickFolder, ClickZip, ClickBitmap, ListBoxFull, ListBoxEntrySelected };
+
+// "Item=on|off|shown|hidden" words, checked once the menu is on screen.
+void checkItems(TMainForm *main, const QString &expectations)
+{
+    for (const QString &word : expectations.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString name = word.section(QLatin1Char('='), 0, 0);
+        const QString state = word.section(QLatin1Char('='), 1);
+        QAction *a = main->action(name);
+        QVERIFY2(a, qPrintable(name));
+        if (state == QLatin1String("on") || state == QLatin1String("off"))
+            QVERIFY2(a->isEnabled() == (state == QLatin1String("on")), qPrintable(word));
+        else
+            QVERIFY2(a->isVisible() == (state == QLatin1String("shown")), qPrintable(word));
+    }
+}
+
+double contrast(const QIcon &icon, QIcon::Mode mode, const QColor &face)
+{
+    const QImage image = icon.pixmap(QSize(24, 24), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            sum += c.alphaF() * std::abs(qGray(c.rgb()) - qGray(face.rgb()));
+            weight += c.alphaF();
+        }
+    return weight > 0 ? sum / weight : 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class TestJourneys : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void fileMenu_data();
+    void fileMenu();
+    void fileListMenu_data();
+    void fileListMenu();
+    void listBoxMenu_data();
+    void listBoxMenu();
+    void shortcutAfterMenuOpenedDisabled();
+    void imageKeysFollowCurrentFile();
+    void insertKeys_data();
+    void insertKeys();
+    void addFromMenuTakesFolders();
+    void folderChangeClearsListBoxByOption_data();
+    void folderChangeClearsListBoxByOption();
+    void dropOnListBoxAddsPaths();
+    void enterInSelectDialogDoesNotPreview();
+    void applyingOptionsShowsPlayerAgain();
+    void headerClickKeepsSortItems();
+    void pathBoxKeepsTextKeys();
+    void workingButtonsLookEnabled();
+
+private:
+    TMainForm *start();
+    QAbstractItemView *view() const;
+    QRect itemRect(const QString &name) const;
+    void clickItem(const QString &name, Qt::KeyboardModifiers modifiers = {});
+    void rightClickItem(const QString &name);
+    void contextClick(QWidget *target, const QPoint &pos);
+    void reach(Before before);
+    QMenu *show(QMenu *menu, QWidget *anchor);
+
+    ScriptedDialogProvider *m_dialogs = nullptr;
+    ScopedDialogProvider *m_scope = nullptr;
+    QTemporaryDir *m_dir = nullptr;
+    Startup *m_startup = nullptr;
+    TMainForm *m_main = nullptr;
+};
+
+void TestJourneys::init()
+{
+    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    m_dialogs = new ScriptedDialogProvider;
+    m_scope = new ScopedDialogProvider(m_dialogs);
+    m_dir = new QTemporaryDir;
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("a.bmp"))));
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("b.jpg"))));
+    for (const char *name : {"c.wav", "d.zip", "e.txt"}) {
+        QFile f(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+}
+
+void TestJourneys::cleanup()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(w))
+            menu->hide();
+    delete m_startup;
+    m_startup = nullptr;
+    m_main = nullptr;
+    delete m_scope;
+    delete m_dialogs;
+    delete m_dir;
+}
+
+TMainForm *TestJourneys::start()
+{
+    m_startup = new Startup({QStringLiteral("cvnview"), m_dir->path()});
+    m_main = m_startup->mainForm();
+    m_main->show();
+    m_main->activateWindow();
+    if (!QTest::qWaitForWindowActive(m_main))
+        qWarning("the main window did not become active");
+    // Every file shows, not only the default filter's kinds.
+    m_main->fileList()->setMask(QStringLiteral("*.*"));
+    m_main->fileList()->currentView()->setFocus();
+    return m_main;
+}
+
+QAbstractItemView *TestJourneys::view() const
+{
+    return m_main->fileList()->currentView();
+}
+
+QRect TestJourneys::itemRect(const QString &name) const
+{
+    TFileList *list = m_main->fileList();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->name(row) == name)
+            return view()->visualRect(view()->model()->index(row, 0));
+    return {};
+}
+
+void TestJourneys::clickItem(const QString &name, Qt::KeyboardModifiers modifiers)
+{
+    const QRect rect = itemRect(name);
+    QVERIFY2(rect.isValid(), qPrintable(name));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, rect.center());
+}
+
+void TestJourneys::rightClickItem(const QString &name)
+{
+    const QRect rect = itemRect(name);
+    QVERIFY2(rect.isValid(), qPrintable(name));
+    contextClick(view()->viewport(), rect.center());
+}
+
+// The right button, then the context menu request the platform makes of it.
+void TestJourneys::contextClick(QWidget *target, const QPoint &pos)
+{
+    QTest::mousePress(target, Qt::RightButton, {}, pos);
+    QTest::mouseRelease(target, Qt::RightButton, {}, pos);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &request);
+}
+
+void TestJourneys::reach(Before before)
+{
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    switch (before) {
+    case Before::Nothing: break;
+    case Before::ClickFile: clickItem(QStringLiteral("e.txt")); break;
+    case Before::ClickFolder: clickItem(QStringLiteral("sub")); break;
+    case Before::ClickZip: clickItem(QStringLiteral("d.zip")); break;
+    case Before::ClickBitmap: clickItem(QStringLiteral("a.bmp")); break;
+    case Before::ListBoxFull:
+    case Before::ListBoxEntrySelected: {
+        clickItem(QStringLiteral("a.bmp"));
+        clickItem(QStringLiteral("b.jpg"), Qt::ControlModifier);
+        QTest::keyClick(view(), Qt::Key_Insert);
+        QCOMPARE(m_main->listBoxModel()->count(), 2);
+        if (before == Before::ListBoxEntrySelected) {
+            QAbstractItemView *box = m_main->listBox();
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                              box->visualRect(box->model()->index(0, 0)).center());
+            QCOMPARE(m_main->listBoxModel()->selectedCount(), 1);
+        }
+        break;
+    }
+    }
+}
+
+// Shown by Qt, so its aboutToShow runs as for the user.
+QMenu *TestJourneys::show(QMenu *menu, QWidget *anchor)
+{
+    menu->popup(anchor->mapToGlobal(QPoint(10, 10)));
+    if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+        qWarning("menu did not show");
+    return menu;
+}
+
+void TestJourneys::fileMenu_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nothing selected") << Before::Nothing
+        << "Copy1=off Move1=off Delete1=off ConvertImage1=off CompressToZIP2=hidden ViewZIP2=hidden CloseFile1=off";
+    QTest::newRow("a file") << Before::ClickFile
+        << "Copy1=on Rename1=on ConvertImage1=on CompressToZIP2=shown ViewAsText1=shown ExtractZIP2=hidden";
+    QTest::newRow("a folder") << Before::ClickFolder << "Copy1=on ViewAsText1=hidden ViewAsBinary1=hidden";
+    QTest::newRow("a zip current") << Before::ClickZip << "ExtractZIP2=shown ViewZIP2=shown SendAsAttachments1=shown";
+    QTest::newRow("a bitmap shown") << Before::ClickBitmap << "CloseFile1=on ViewZIP2=hidden";
+}
+
+void TestJourneys::fileMenu()
+{
+    QFETCH(Before, before);
+    QFETCH(QString, expected);
+    start();
+    reach(before);
+    QMenu *menu = show(m_main->popup(QStringLiteral("File1")), m_main);
+    checkItems(m_main, expected);
+    menu->hide();
+}
+
+void TestJourneys::fileListMenu_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("bitmap") << "a.bmp"
+        << "ExploreFolder=hidden ViewZIP1=hidden ExtractZIP=hidden SetAsDesktopWallpaper1=shown ViewAsText=shown "
+           "CompressToZIP=shown Send1=shown";
+    QTest::newRow("folder") << "sub"
+        << "ExploreFolder=shown ViewAsText=hidden ViewAsBinary=hidden SetAsDesktopWallpaper1=hidden ViewZIP1=hidden";
+    QTest::newRow("zip") << "d.zip"
+        << "ViewZIP1=shown ExtractZIP=shown ExploreFolder=hidden SetAsDesktopWallpaper1=hidden";
+    QTest::newRow("text") << "e.txt" << "ViewAsBinary=shown SetAsDesktopWallpaper1=hidden ViewZIP1=hidden";
+}
+
+void TestJourneys::fileListMenu()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, expected);
+    start();
+    rightClickItem(item);
+    QMenu *menu = m_main->popup(QStringLiteral("FileListPopup1"));
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(m_main->state().currentFile(), m_dir->filePath(item));
+    checkItems(m_main, expected);
+    menu->hide();
+}
+
+void TestJourneys::listBoxMenu_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << Before::Nothing
+        << "LConvert=off SaveToFile2=off AppendFromFile1=off ClearList1=off LDelete=off CompressToZIP1=off "
+           "Removefromlistbox1=off LoadFromFile1=on ShowListboxPanel1=on";
+    QTest::newRow("full") << Before::ListBoxFull
+        << "LConvert=on SaveToFile2=on ClearList1=on SlideShow2=on Removefromlistbox1=off LoadFromFile1=on";
+    QTest::newRow("an entry selected") << Before::ListBoxEntrySelected << "Removefromlistbox1=on LCopy=on";
+}
+
+void TestJourneys::listBoxMenu()
+{
+    QFETCH(Before, before);
+    QFETCH(QString, expected);
+    start();
+    reach(before);
+    QWidget *viewport = m_main->listBox()->viewport();
+    // On the selected entry, or on the empty part below the entries (which
+    // clears the selection).
+    QListView *box = m_main->listBox();
+    const QRect first = box->visualRect(box->model()->index(0, 0));
+    contextClick(viewport, before == Before::ListBoxEntrySelected ? first.center()
+                                                                   : QPoint(viewport->width() / 2, viewport->height() - 3));
+    QMenu *menu = m_main->popup(QStringLiteral("ListPopup"));
+    QTRY_VERIFY(menu->isVisible());
+    checkItems(m_main, expected);
+    // Its groups are set apart: Compress To ZIP starts one.
+    const QList<QAction *> items = menu->actions();
+    const qsizetype zip = items.indexOf(m_main->action(QStringLiteral("CompressToZIP1")));
+    QVERIFY(zip > 0 && items.at(zip - 1)->isSeparator());
+    menu->hide();
+}
+
+void TestJourneys::shortcutAfterMenuOpenedDisabled()
+{
+    start();
+    QMenu *menu = show(m_main->popup(QStringLiteral("File1")), m_main);
+    QVERIFY(!m_main->action(QStringLiteral("ConvertImage1"))->isEnabled());
+    menu->hide();
+    clickItem(QStringLiteral("a.bmp"));
+    clickItem(QStringLiteral("b.jpg"), Qt::ControlModifier);
+    QCOMPARE(m_main->fileList()->selectedCount(), 2);
+    m_dialogs->dialogsShown.clear();
+    QTest::keyClick(view(), Qt::Key_F6);
+    QVERIFY2(!m_dialogs->dialogsShown.isEmpty(), "F6 did not open the conversion");
+    // And the other way: with nothing selected the key does nothing.
+    m_main->fileList()->setSelected(0, false);
+    m_main->fileList()->setSelected(1, false);
+    for (int row = 0; row < m_main->fileList()->count(); ++row)
+        m_main->fileList()->setSelected(row, false);
+    m_dialogs->dialogsShown.clear();
+    QTest::keyClick(view(), Qt::Key_F6);
+    QVERIFY(m_dialogs->dialogsShown.isEmpty());
+}
+
+void TestJourneys::imageKeysFollowCurrentFile()
+{
+    start();
+    QSignalSpy unavailable(m_main, &TMainForm::commandUnavailable);
+    // A right click makes the picture current without showing it.
+    rightClickItem(QStringLiteral("b.jpg"));
+    QTRY_VERIFY(m_main->popup(QStringLiteral("FileListPopup1"))->isVisible());
+    m_main->popup(QStringLiteral("FileListPopup1"))->hide();
+    QCOMPARE(m_main->state().currentFile(), m_dir->filePath(QStringLiteral("b.jpg")));
+    QTest::keyClick(view(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(unavailable.contains(QVariantList{QStringLiteral("CenterImage1Click")}));
+    // A text file current: the picture keys do nothing.
+    unavailable.clear();
+    rightClickItem(QStringLiteral("e.txt"));
+    QTRY_VERIFY(m_main->popup(QStringLiteral("FileListPopup1"))->isVisible());
+    m_main->popup(QStringLiteral("FileListPopup1"))->hide();
+    QTest::keyClick(view(), Qt::Key_R, Qt::ControlModifier);
+    QVERIFY(unavailable.isEmpty());
+}
+
+void TestJourneys::insertKeys_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("adds");
+    QTest::newRow("Insert") << int(Qt::NoModifier) << true;
+    QTest::newRow("Shift+Insert") << int(Qt::ShiftModifier) << true;
+    QTest::newRow("Ctrl+Shift+Insert") << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("Alt+Ctrl+Insert") << int(Qt::ControlModifier | Qt::AltModifier) << true;
+    QTest::newRow("Ctrl+Insert") << int(Qt::ControlModifier) << false;
+}
+
+void TestJourneys::insertKeys()
+{
+    QFETCH(int, modifiers);
+    QFETCH(bool, adds);
+    start();
+    const QString jpg = m_dir->filePath(QStringLiteral("b.jpg"));
+    const QString bmp = m_dir->filePath(QStringLiteral("a.bmp"));
+    m_main->listBoxModel()->addPaths({bmp});
+    clickItem(QStringLiteral("a.bmp"));
+    clickItem(QStringLiteral("b.jpg"), Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Insert, Qt::KeyboardModifiers(modifiers));
+    if (adds)
+        QCOMPARE(m_main->listBoxModel()->paths(), (QStringList{bmp, jpg}));
+    else
+        QVERIFY(m_main->listBoxModel()->paths().isEmpty());
+}
+
+void TestJourneys::addFromMenuTakesFolders()
+{
+    start();
+    clickItem(QStringLiteral("sub"));
+    clickItem(QStringLiteral("e.txt"), Qt::ControlModifier);
+    rightClickItem(QStringLiteral("e.txt"));
+    QMenu *menu = m_main->popup(QStringLiteral("FileListPopup1"));
+    QTRY_VERIFY(menu->isVisible());
+    QAction *add = m_main->action(QStringLiteral("Addtolistbox1"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(add).center());
+    const QString sub = m_dir->filePath(QStringLiteral("sub"));
+    const QString txt = m_dir->filePath(QStringLiteral("e.txt"));
+    QTRY_COMPARE(m_main->listBoxModel()->paths(), (QStringList{sub, txt}));
+    QCOMPARE(m_main->state().listBoxTotalSize(), qint64(4));   // the folder counts 0
+    m_main->action(QStringLiteral("AddAllFilesToListBox1"))->trigger();
+    QCOMPARE(m_main->listBoxModel()->count(), m_main->fileList()->count());
+}
+
+void TestJourneys::folderChangeClearsListBoxByOption_data()
+{
+    QTest::addColumn<bool>("clearAlways");
+    QTest::newRow("checked") << true;
+    QTest::newRow("unchecked") << false;
+}
+
+void TestJourneys::folderChangeClearsListBoxByOption()
+{
+    QFETCH(bool, clearAlways);
+    start();
+    m_main->optForm()->setChecked("ClearListAlways", clearAlways);
+    clickItem(QStringLiteral("a.bmp"));
+    QTest::keyClick(view(), Qt::Key_Insert);
+    QCOMPARE(m_main->listBoxModel()->count(), 1);
+    // Into the subfolder with Enter, as the user does.
+    clickItem(QStringLiteral("sub"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTRY_COMPARE(m_main->fileList()->directory(), m_dir->filePath(QStringLiteral("sub")) + QLatin1Char('/'));
+    QCOMPARE(m_main->listBoxModel()->count(), clearAlways ? 0 : 1);
+    QCOMPARE(m_main->state().listBoxTotalSize(), clearAlways ? qint64(0) : QFileInfo(m_dir->filePath(QStringLiteral("a.bmp"))).size());
+}
+
+void TestJourneys::dropOnListBoxAddsPaths()
+{
+    start();
+    const QString sub = m_dir->filePath(QStringLiteral("sub"));
+    const QString txt = m_dir->filePath(QStringLiteral("e.txt"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(sub), QUrl::fromLocalFile(txt)});
+    QWidget *target = m_main->listBox()->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(m_main->listBoxModel()->paths(), (QStringList{sub, txt}));
+    QCOMPARE(m_main->state().listBoxTotalSize(), qint64(4));
+    // The same files again add nothing.
+    QDropEvent again(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &again);
+    QCOMPARE(m_main->listBoxModel()->count(), 2);
+}
+
+void TestJourneys::enterInSelectDialogDoesNotPreview()
+{
+    // Real modal dialogs: Enter is pressed in the select dialog itself, and
+    // its release then reaches the file list, as on a desktop.
+    delete m_scope;
+    m_scope = nullptr;
+    start();
+    clickItem(QStringLiteral("e.txt"));
+    QTest::keyClick(view(), Qt::Key_Home);
+    const QString current = m_main->state().currentFile();
+    QCOMPARE(current, m_dir->filePath(QStringLiteral("e.txt")));
+    bool accepted = false;
+    QTimer::singleShot(0, this, [&accepted] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        auto *mask = dialog->findChild<QLineEdit *>(QStringLiteral("SelectMask"));
+        if (mask)
+            mask->setText(QStringLiteral("*.bmp"));
+        QTest::keyPress(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        accepted = !dialog->isVisible();
+    });
+    QTest::keyClick(view(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(accepted);
+    // The mask marked a.bmp; e.txt keeps its mark.
+    QCOMPARE(m_main->fileList()->selectedCount(), 2);
+    QTest::keyRelease(view(), Qt::Key_Return);
+    QCOMPARE(m_main->state().currentFile(), current);
+    // The list's own keys still preview on release.
+    QTest::keyClick(view(), Qt::Key_Down);
+    QVERIFY(m_main->state().currentFile() != current);
+}
+
+void TestJourneys::applyingOptionsShowsPlayerAgain()
+{
+    start();
+    auto backend = std::make_unique<test::FakeMediaBackend>();
+    m_main->player()->setBackend(std::move(backend));
+    clickItem(QStringLiteral("c.wav"));
+    QVERIFY(m_main->state().playerInUse());
+    QTRY_VERIFY(m_main->player()->isVisible());
+    // Gone from the screen while the sound stays in use, as when a change of
+    // its window flags takes it down.
+    m_main->player()->hide();
+    m_dialogs->dialogHandler = [](QDialog *dialog) {
+        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Button1"));
+        if (!ok)
+            return int(QDialog::Rejected);
+        ok->click();
+        return dialog->result();
+    };
+    QTest::keyClick(view(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(m_dialogs->dialogsShown.contains(QStringLiteral("OptForm")));
+    QTRY_VERIFY(m_main->player()->isVisible());
+}
+
+void TestJourneys::headerClickKeepsSortItems()
+{
+    start();
+    auto *tree = qobject_cast<QTreeView *>(view());
+    QVERIFY(tree);   // details view by design default
+    QHeaderView *header = tree->header();
+    int sizeColumn = -1;
+    for (int c = 0; c < header->count(); ++c)
+        if (tree->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Size"))
+            sizeColumn = c;
+    QVERIFY(sizeColumn > 0);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(sizeColumn) + 5, header->height() / 2));
+    QCOMPARE(m_main->fileList()->sortOrder(), SortOrder::Size);
+    QVERIFY(m_main->action(QStringLiteral("SortSize1"))->isChecked());
+    QVERIFY(m_main->action(QStringLiteral("PSortSize"))->isChecked());
+    QVERIFY(!m_main->action(QStringLiteral("SortName1"))->isChecked());
+    // The menu the other way round, and what is stored.
+    m_main->action(QStringLiteral("SortType1"))->trigger();
+    QCOMPARE(m_main->fileList()->sortOrder(), SortOrder::Type);
+    QVERIFY(m_main->action(QStringLiteral("PSortType"))->isChecked());
+    m_main->SaveWindowSettings();
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(settingsKey(), false));
+    QCOMPARE(reg.ReadInteger(QStringLiteral("SortBy")), int(SortOrder::Type));
+}
+
+void TestJourneys::pathBoxKeepsTextKeys()
+{
+    start();
+    // Something for Ctrl+Z to clear if the window took it.
+    m_main->listBoxModel()->addPaths({m_dir->filePath(QStringLiteral("a.bmp"))});
+    QLineEdit *edit = m_main->pathComboBox()->findChild<QLineEdit *>();
+    if (!edit)
+        QSKIP("the path box has no text field in this build");
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->setText(QStringLiteral("/tmp"));
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(edit->text(), QStringLiteral("/tmp+"));
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("/tmp"));
+    QCOMPARE(m_main->listBoxModel()->count(), 1);
+    // Away from the text, Ctrl+Z clears the list box again.
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_main->listBoxModel()->count(), 0);
+}
+
+void TestJourneys::workingButtonsLookEnabled()
+{
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths(oldPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::fromTheme(QStringLiteral("view-refresh-symbolic")).isNull())
+        QSKIP("the Adwaita icon theme is not installed");
+    start();
+    for (const char *name : {"SpeedButton14", "SpeedButton6", "SpeedButton16"}) {
+        auto *button = m_main->findChild<QToolButton *>(QLatin1String(name));
+        QVERIFY2(button, name);
+        const QColor face = button->palette().color(QPalette::Button);
+        const double enabled = contrast(button->icon(), QIcon::Normal, face);
+        const double disabled = contrast(button->icon(), QIcon::Disabled, face);
+        QVERIFY2(enabled > 120, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(enabled)));
+        QVERIFY2(disabled < enabled - 40, qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(name)).arg(disabled).arg(enabled)));
+    }
+    QIcon::setThemeSearchPaths(oldPaths);
+}
+
+QTEST_MAIN(TestJourneys)
+#include "tst_journeys.moc"
