@@ -109,7 +109,8 @@ signals:
     // Emitted for a focused file only; folders are entered by the list.
     void doubleClicked();
     void returnPressed();
-    // Final releases only (auto-repeat releases are skipped).
+    // Final releases of keys pressed in the list (auto-repeat releases and
+    // releases whose press went to another window are skipped).
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void contextMenuRequested(QPoint globalPos, bool hasSelection);
     void directoryChanged(const QString &directory);

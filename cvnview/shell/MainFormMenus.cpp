@@ -24,6 +24,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -278,8 +279,11 @@ KeyContext TMainForm::keyContext() const
     c.currentKind = m_state->currentFile().isEmpty() ? FileKind::Other : FileKindOf(m_state->currentFile());
     QWidget *focus = QApplication::focusWidget();
     c.fileListFocused = FileList1->hasFocus() || FileList1->isAncestorOf(focus);
-    c.textFieldFocused = qobject_cast<QLineEdit *>(focus) || qobject_cast<QAbstractSpinBox *>(focus)
-                         || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
+    // An editable combo box (the path box) keeps the focus for its text field.
+    const auto *combo = qobject_cast<QComboBox *>(focus);
+    c.textFieldFocused = qobject_cast<QLineEdit *>(focus) || (combo && combo->isEditable())
+                         || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QTextEdit *>(focus)
+                         || qobject_cast<QPlainTextEdit *>(focus);
     c.fileListEditing = FileList1->isEditing();
     c.playerInUse = m_state->playerInUse();
     c.stretchVisible = action(QStringLiteral("StretchImage1"))->isVisible();

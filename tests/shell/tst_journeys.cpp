@@ -461,10 +461,15 @@ void TestJourneys::enterInSelectDialogDoesNotPreview()
     delete m_scope;
     m_scope = nullptr;
     start();
-    clickItem(QStringLiteral("e.txt"));
-    QTest::keyClick(view(), Qt::Key_Home);
+    // The list's focus rests on a file that is not current, as after a
+    // folder opens.
+    TFileList *list = m_main->fileList();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->name(row) == QLatin1String("b.jpg"))
+            list->setFocusedIndex(row);
+    QCOMPARE(list->focusedPath(), m_dir->filePath(QStringLiteral("b.jpg")));
     const QString current = m_main->state().currentFile();
-    QCOMPARE(current, m_dir->filePath(QStringLiteral("e.txt")));
+    QVERIFY(current.isEmpty());
     bool accepted = false;
     QTimer::singleShot(0, this, [&accepted] {
         QWidget *dialog = QApplication::activeModalWidget();
@@ -478,8 +483,7 @@ void TestJourneys::enterInSelectDialogDoesNotPreview()
     });
     QTest::keyClick(view(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(accepted);
-    // The mask marked a.bmp; e.txt keeps its mark.
-    QCOMPARE(m_main->fileList()->selectedCount(), 2);
+    QCOMPARE(m_main->fileList()->selectedPaths(), QStringList{m_dir->filePath(QStringLiteral("a.bmp"))});
     QTest::keyRelease(view(), Qt::Key_Return);
     QCOMPARE(m_main->state().currentFile(), current);
     // The list's own keys still preview on release.
@@ -542,16 +546,18 @@ void TestJourneys::pathBoxKeepsTextKeys()
     start();
     // Something for Ctrl+Z to clear if the window took it.
     m_main->listBoxModel()->addPaths({m_dir->filePath(QStringLiteral("a.bmp"))});
-    QLineEdit *edit = m_main->pathComboBox()->findChild<QLineEdit *>();
-    if (!edit)
-        QSKIP("the path box has no text field in this build");
-    edit->setFocus();
-    QTRY_VERIFY(edit->hasFocus());
+    TPathComboBox *box = m_main->pathComboBox();
+    QLineEdit *edit = box->lineEdit();
+    QVERIFY(edit);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
     edit->setText(QStringLiteral("/tmp"));
     edit->end(false);
-    QTest::keyClick(edit, Qt::Key_Plus, Qt::KeypadModifier);
+    // Keys go where the platform sends them: to the focused control.
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_Plus, Qt::KeypadModifier);
     QCOMPARE(edit->text(), QStringLiteral("/tmp+"));
-    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(edit->text(), QStringLiteral("/tmp"));
     QCOMPARE(m_main->listBoxModel()->count(), 1);
     // Away from the text, Ctrl+Z clears the list box again.
