@@ -36,8 +36,7 @@ void fillHive()
         b.writeString(QStringLiteral("Version"), QStringLiteral("2.0b"));
         b.writeString(QStringLiteral("InstallDir"), QStringLiteral("/opt/corvina/"));
         for (const char *n : {"Counter", "Left", "Top", "Width", "Height", "WindowState", "SplitLeft",
-                              "ListPanelHeight", "ListboxPanel", "ViewStyle", "SortBy", "PlayerLeft",
-                              "PlayerTop"})
+                              "ListPanelHeight", "ListboxPanel", "ViewStyle", "SortBy", "PlayerLeft", "PlayerTop"})
             b.writeInteger(QString::fromLatin1(n), 300);
     });
     batch(QStringLiteral("\\General"), [](RegistryBatch &b) {
@@ -48,8 +47,8 @@ void fillHive()
         b.writeString(QStringLiteral("LastDir"), QStringLiteral("/home/user/Pictures/Holiday 2023"));
     });
     batch(QStringLiteral("\\Files"), [](RegistryBatch &b) {
-        for (const char *n : {"DisplayDir", "ShowHidden", "AllowUndo", "ConfirmOverwrite", "ConfirmDelete",
-                              "ConfirmFileDrop"})
+        for (const char *n :
+             {"DisplayDir", "ShowHidden", "AllowUndo", "ConfirmOverwrite", "ConfirmDelete", "ConfirmFileDrop"})
             b.writeBool(QString::fromLatin1(n), true);
         b.writeString(QStringLiteral("Filter"),
                       QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD;*.WAV;"
@@ -57,8 +56,7 @@ void fillHive()
     });
     batch(QStringLiteral("\\Image"), [](RegistryBatch &b) {
         for (const char *n : {"DitherImage", "ShowProgressBar", "StretchImage", "TileImage", "CenterImage",
-                              "AnimatedGIF", "LoadImageInfo", "ShowImageToolbar", "ManualSlideShow",
-                              "RandomSlides"})
+                              "AnimatedGIF", "LoadImageInfo", "ShowImageToolbar", "ManualSlideShow", "RandomSlides"})
             b.writeBool(QString::fromLatin1(n), false);
         b.writeInteger(QStringLiteral("ToolbarKind"), 1);
         b.writeInteger(QStringLiteral("DelayTime"), 5);

@@ -40,7 +40,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         main->Nextimage1Click();
-        main->imageView()->repaint();   // on screen: painted
+        main->imageView()->repaint(); // on screen: painted
         shown.push_back(t.nsecsElapsed() / 1e6);
         // Let the whole picture arrive before the next step, as a viewer would.
         QElapsedTimer wait;
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     std::sort(shown.begin(), shown.end());
-    std::printf("next image on screen: median %.1f ms, worst %.1f ms over %zu steps\n",
-                shown[shown.size() / 2], shown.back(), shown.size());
+    std::printf("next image on screen: median %.1f ms, worst %.1f ms over %zu steps\n", shown[shown.size() / 2],
+                shown.back(), shown.size());
     return 0;
 }

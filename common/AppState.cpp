@@ -2,7 +2,10 @@
 
 namespace corvina {
 
-AppState::AppState(QObject *parent) : QObject(parent) {}
+AppState::AppState(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void AppState::reset()
 {

@@ -16,7 +16,7 @@ enum class FileKind : int {
     Video = 4,
     Cursor = 5,
     Other = 7,
-    NothingShown = 8,   // only for the displayed kind
+    NothingShown = 8, // only for the displayed kind
 };
 
 // The still image kinds: still image, bitmap, animated GIF.
@@ -97,8 +97,13 @@ private:
 class ScopedOperationSource {
 public:
     ScopedOperationSource(AppState &state, OperationSource source)
-        : m_state(state), m_previous(state.operationSource()) { state.setOperationSource(source); }
+        : m_state(state)
+        , m_previous(state.operationSource())
+    {
+        state.setOperationSource(source);
+    }
     ~ScopedOperationSource() { m_state.setOperationSource(m_previous); }
+
 private:
     AppState &m_state;
     OperationSource m_previous;

@@ -30,18 +30,16 @@ bool runGuarded(const std::function<void()> &command);
 // command raises ends in the error box. The functor may take the signal's
 // arguments or none.
 template <typename Sender, typename Signal, typename Functor>
-QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, const QObject *context,
-                                       Functor &&functor)
+QMetaObject::Connection connectGuarded(const Sender *sender, Signal signal, const QObject *context, Functor &&functor)
 {
-    return QObject::connect(sender, signal, context,
-                            [f = std::forward<Functor>(functor)](auto &&...args) mutable {
-                                runGuarded([&] {
-                                    if constexpr (std::is_invocable_v<decltype(f) &, decltype(args)...>)
-                                        f(std::forward<decltype(args)>(args)...);
-                                    else
-                                        f();
-                                });
-                            });
+    return QObject::connect(sender, signal, context, [f = std::forward<Functor>(functor)](auto &&...args) mutable {
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<decltype(f) &, decltype(args)...>)
+                f(std::forward<decltype(args)>(args)...);
+            else
+                f();
+        });
+    });
 }
 
 } // namespace corvina

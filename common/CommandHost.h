@@ -54,7 +54,10 @@ public:
 // Base of the command objects: the host and the "not yet" report.
 class HostedCommand {
 public:
-    explicit HostedCommand(CommandHost &host) : m_host(host) {}
+    explicit HostedCommand(CommandHost &host)
+        : m_host(host)
+    {
+    }
     virtual ~HostedCommand() = default;
     HostedCommand(const HostedCommand &) = delete;
     HostedCommand &operator=(const HostedCommand &) = delete;

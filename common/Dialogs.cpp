@@ -23,8 +23,16 @@ QString g_title = QStringLiteral("Corvina");
 // Runs the before/after hooks around one modal interaction, even when it throws.
 class ModalScope {
 public:
-    ModalScope() { if (g_before) g_before(); }
-    ~ModalScope() { if (g_after) g_after(); }
+    ModalScope()
+    {
+        if (g_before)
+            g_before();
+    }
+    ~ModalScope()
+    {
+        if (g_after)
+            g_after();
+    }
 };
 
 QWidget *parentOr(QWidget *parent)
@@ -42,11 +50,9 @@ struct ButtonMap {
 };
 
 constexpr ButtonMap kButtons[] = {
-    {MbYes, QMessageBox::Yes},       {MbNo, QMessageBox::No},
-    {MbOk, QMessageBox::Ok},         {MbCancel, QMessageBox::Cancel},
-    {MbAll, QMessageBox::YesToAll},  {MbAbort, QMessageBox::Abort},
-    {MbRetry, QMessageBox::Retry},   {MbIgnore, QMessageBox::Ignore},
-    {MbSkip, QMessageBox::Ignore},
+    {MbYes, QMessageBox::Yes},       {MbNo, QMessageBox::No},         {MbOk, QMessageBox::Ok},
+    {MbCancel, QMessageBox::Cancel}, {MbAll, QMessageBox::YesToAll},  {MbAbort, QMessageBox::Abort},
+    {MbRetry, QMessageBox::Retry},   {MbIgnore, QMessageBox::Ignore}, {MbSkip, QMessageBox::Ignore},
 };
 
 int firstButton(int buttons)
@@ -98,8 +104,8 @@ QStringList QtDialogProvider::pickFiles(QWidget *parent, const FileRequest &requ
 {
     switch (request.mode) {
     case FileRequest::OpenFile: {
-        const QString f = QFileDialog::getOpenFileName(parent, request.title, request.directory,
-                                                       request.filter, request.selectedFilter);
+        const QString f = QFileDialog::getOpenFileName(parent, request.title, request.directory, request.filter,
+                                                       request.selectedFilter);
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     case FileRequest::OpenFiles:
@@ -109,8 +115,8 @@ QStringList QtDialogProvider::pickFiles(QWidget *parent, const FileRequest &requ
         QString start = request.directory;
         if (!request.fileName.isEmpty())
             start = start.isEmpty() ? request.fileName : start + QLatin1Char('/') + request.fileName;
-        const QString f = QFileDialog::getSaveFileName(parent, request.title, start, request.filter,
-                                                       request.selectedFilter);
+        const QString f =
+            QFileDialog::getSaveFileName(parent, request.title, start, request.filter, request.selectedFilter);
         return f.isEmpty() ? QStringList() : QStringList{f};
     }
     case FileRequest::Folder: {
@@ -180,7 +186,9 @@ private:
 class HookedProgressWindow : public ProgressWindow {
 public:
     HookedProgressWindow(QWidget *parent, const QString &title)
-        : m_inner(Dialogs::provider()->openProgress(parent, title)) {}
+        : m_inner(Dialogs::provider()->openProgress(parent, title))
+    {
+    }
     void update(const ProgressState &state) override { m_inner->update(state); }
     bool cancelRequested() const override { return m_inner->cancelRequested(); }
 
@@ -191,7 +199,11 @@ private:
 
 class ScriptedProgressWindow : public ProgressWindow {
 public:
-    explicit ScriptedProgressWindow(ScriptedDialogProvider *owner) : m_owner(owner) { ++m_owner->progressOpen; }
+    explicit ScriptedProgressWindow(ScriptedDialogProvider *owner)
+        : m_owner(owner)
+    {
+        ++m_owner->progressOpen;
+    }
     ~ScriptedProgressWindow() override { --m_owner->progressOpen; }
     void update(const ProgressState &state) override
     {
@@ -218,9 +230,15 @@ std::unique_ptr<ProgressWindow> Dialogs::progress(const QString &title, QWidget 
     return std::make_unique<HookedProgressWindow>(parentOr(parent), title.isEmpty() ? g_title : title);
 }
 
-void Dialogs::setProvider(DialogProvider *provider) { g_provider = provider; }
+void Dialogs::setProvider(DialogProvider *provider)
+{
+    g_provider = provider;
+}
 
-DialogProvider *Dialogs::provider() { return g_provider ? g_provider : &g_qtProvider; }
+DialogProvider *Dialogs::provider()
+{
+    return g_provider ? g_provider : &g_qtProvider;
+}
 
 void Dialogs::setModalHooks(std::function<void()> before, std::function<void()> after)
 {
@@ -228,13 +246,25 @@ void Dialogs::setModalHooks(std::function<void()> before, std::function<void()> 
     g_after = std::move(after);
 }
 
-void Dialogs::setDefaultParent(QWidget *parent) { g_defaultParent = parent; }
+void Dialogs::setDefaultParent(QWidget *parent)
+{
+    g_defaultParent = parent;
+}
 
-void Dialogs::setApplicationTitle(const QString &title) { g_title = title; }
+void Dialogs::setApplicationTitle(const QString &title)
+{
+    g_title = title;
+}
 
-QString Dialogs::applicationTitle() { return g_title; }
+QString Dialogs::applicationTitle()
+{
+    return g_title;
+}
 
-QString Dialogs::folderCaption() { return QObject::tr("Browse For Folder"); }
+QString Dialogs::folderCaption()
+{
+    return QObject::tr("Browse For Folder");
+}
 
 int Dialogs::message(const MessageRequest &request, QWidget *parent)
 {
@@ -287,8 +317,7 @@ QString Dialogs::openFile(const QString &title, const QString &dir, const QStrin
     return l.isEmpty() ? QString() : l.first();
 }
 
-QStringList Dialogs::openFiles(const QString &title, const QString &dir, const QString &filter,
-                               QWidget *parent)
+QStringList Dialogs::openFiles(const QString &title, const QString &dir, const QString &filter, QWidget *parent)
 {
     FileRequest r;
     r.mode = FileRequest::OpenFiles;

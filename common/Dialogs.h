@@ -22,7 +22,7 @@ enum MsgButton : int {
     MbCancel = 0x02,
     MbYes = 0x04,
     MbNo = 0x08,
-    MbAll = 0x10,     // "Yes to all"
+    MbAll = 0x10, // "Yes to all"
     MbAbort = 0x20,
     MbRetry = 0x40,
     MbIgnore = 0x80,
@@ -34,25 +34,25 @@ struct MessageRequest {
     QString title;
     QString text;
     int buttons = MbOk;
-    int defaultButton = 0;   // 0: the first of the set
+    int defaultButton = 0; // 0: the first of the set
 };
 
 struct FileRequest {
     enum Mode { OpenFile, OpenFiles, SaveFile, Folder } mode = OpenFile;
-    QString title;           // the folder picker's text above its tree
-    QString caption;         // window caption; the folder picker's own when empty
+    QString title; // the folder picker's text above its tree
+    QString caption; // window caption; the folder picker's own when empty
     QString directory;
-    QString fileName;        // proposed name (save) or initial selection
-    QString filter;          // "Text (*.txt);;All (*)"
+    QString fileName; // proposed name (save) or initial selection
+    QString filter; // "Text (*.txt);;All (*)"
     QString *selectedFilter = nullptr;
 };
 
 // A modeless progress window for long work. The owner updates it from the
 // UI thread and polls cancelRequested(); destroying it closes the window.
 struct ProgressState {
-    QString text;          // what is being done now
-    qint64 done = 0;       // units done (bytes or items)
-    qint64 total = -1;     // -1: unknown (the bar only shows activity)
+    QString text; // what is being done now
+    qint64 done = 0; // units done (bytes or items)
+    qint64 total = -1; // -1: unknown (the bar only shows activity)
 };
 
 class ProgressWindow {
@@ -99,11 +99,9 @@ public:
     // Yes/No confirmation; true for Yes.
     static bool confirm(const QString &text, QWidget *parent = nullptr);
     // Any button set; returns the button pressed.
-    static int ask(MsgKind kind, const QString &text, int buttons, int defaultButton = 0,
-                   QWidget *parent = nullptr);
+    static int ask(MsgKind kind, const QString &text, int buttons, int defaultButton = 0, QWidget *parent = nullptr);
 
-    static QString openFile(const QString &title, const QString &dir, const QString &filter,
-                            QWidget *parent = nullptr);
+    static QString openFile(const QString &title, const QString &dir, const QString &filter, QWidget *parent = nullptr);
     static QStringList openFiles(const QString &title, const QString &dir, const QString &filter,
                                  QWidget *parent = nullptr);
     static QString saveFile(const QString &title, const QString &dirOrName, const QString &filter,
@@ -133,12 +131,12 @@ public:
     };
     QList<Shown> messages;
     QList<FileRequest> fileRequests;
-    QList<QString> dialogsShown;          // object names of exec'd dialogs
+    QList<QString> dialogsShown; // object names of exec'd dialogs
 
-    QList<int> messageAnswers;            // consumed front first
+    QList<int> messageAnswers; // consumed front first
     int defaultMessageAnswer = MbOk;
-    QList<QStringList> fileAnswers;       // consumed front first; default: cancel
-    std::function<int(QDialog *)> dialogHandler;   // default: reject
+    QList<QStringList> fileAnswers; // consumed front first; default: cancel
+    std::function<int(QDialog *)> dialogHandler; // default: reject
 
     // Progress windows: titles opened, every state shown, how many are open.
     QList<QString> progressTitles;
@@ -156,8 +154,13 @@ public:
 // Installs a provider for the lifetime of the object.
 class ScopedDialogProvider {
 public:
-    explicit ScopedDialogProvider(DialogProvider *p) : m_previous(Dialogs::provider()) { Dialogs::setProvider(p); }
+    explicit ScopedDialogProvider(DialogProvider *p)
+        : m_previous(Dialogs::provider())
+    {
+        Dialogs::setProvider(p);
+    }
     ~ScopedDialogProvider() { Dialogs::setProvider(m_previous); }
+
 private:
     DialogProvider *m_previous;
 };

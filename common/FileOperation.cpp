@@ -38,11 +38,14 @@ namespace {
 std::function<int(const QByteArray &, qint64)> g_writeFault;
 QMutex g_faultMutex;
 
-constexpr qint64 kChunk = 4 << 20;        // bytes per copy step: cancel is checked between steps
+constexpr qint64 kChunk = 4 << 20; // bytes per copy step: cancel is checked between steps
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressTickMs = 40;
 
-QString show(const QByteArray &path) { return QFile::decodeName(path); }
+QString show(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
 
 QByteArray stripSlashes(QByteArray p)
 {
@@ -98,24 +101,36 @@ bool isInside(const QByteArray &inner, const QByteArray &outer)
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
     ~Fd() { reset(); }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return m_fd; }
-    void reset(int fd = -1) { if (m_fd >= 0) ::close(m_fd); m_fd = fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
 private:
     int m_fd;
 };
 
 struct Failure {
     int err = 0;
-    QByteArray path;     // the file the error is about
-    QString what;        // "copy", "create", ...
-    QString reason;      // empty: strerror(err)
+    QByteArray path; // the file the error is about
+    QString what; // "copy", "create", ...
+    QString reason; // empty: strerror(err)
 };
 
-Failure ok() { return {}; }
+Failure ok()
+{
+    return {};
+}
 Failure fail(int err, const QByteArray &path, const QString &what, const QString &reason = QString())
 {
     return {err, path, what, reason};
@@ -135,7 +150,11 @@ class Engine {
 public:
     using Ask = std::function<int(const MessageRequest &)>;
     Engine(const FileOperationRequest &r, Shared &shared, Ask ask)
-        : m_req(r), m_shared(shared), m_ask(std::move(ask)) {}
+        : m_req(r)
+        , m_shared(shared)
+        , m_ask(std::move(ask))
+    {
+    }
 
     int run();
 
@@ -159,8 +178,8 @@ private:
     void copyDir(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move, bool staged);
     void copyLeaf(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move,
                   bool confirmed = false, bool staged = false);
-    Failure writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
-                      bool move, bool staged);
+    Failure writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace, bool move,
+                      bool staged);
     Failure writeSpecial(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
                          bool staged);
     static QByteArray hiddenName(const QByteArray &target);
@@ -338,11 +357,13 @@ int Engine::run()
         if (!(m_req.flags & FOF_NOCONFIRMATION) && !m_req.sources.isEmpty()) {
             QString text;
             if (m_req.sources.size() == 1)
-                text = toTrash ? QObject::tr("Move \"%1\" to the Trash?").arg(show(m_req.sources.first()))
-                               : QObject::tr("Delete \"%1\" for good?\nIt cannot be restored.").arg(show(m_req.sources.first()));
+                text = toTrash
+                    ? QObject::tr("Move \"%1\" to the Trash?").arg(show(m_req.sources.first()))
+                    : QObject::tr("Delete \"%1\" for good?\nIt cannot be restored.").arg(show(m_req.sources.first()));
             else
                 text = toTrash ? QObject::tr("Move these %1 items to the Trash?").arg(m_req.sources.size())
-                               : QObject::tr("Delete these %1 items for good?\nThey cannot be restored.").arg(m_req.sources.size());
+                               : QObject::tr("Delete these %1 items for good?\nThey cannot be restored.")
+                                     .arg(m_req.sources.size());
             if (m_ask({MsgKind::Confirmation, QString(), text, MbYes | MbNo, MbYes}) != MbYes)
                 return ECANCELED;
         }
@@ -354,7 +375,9 @@ int Engine::run()
             } else {
                 struct stat st;
                 const QByteArray p = stripSlashes(s);
-                if (attempt([&] { return ::lstat(p.constData(), &st) == 0 ? ok() : fail(errno, p, QObject::tr("delete")); }))
+                if (attempt([&] {
+                        return ::lstat(p.constData(), &st) == 0 ? ok() : fail(errno, p, QObject::tr("delete"));
+                    }))
                     deleteTree(p, st.st_dev);
             }
         }
@@ -399,26 +422,26 @@ int Engine::doRename()
     const QByteArray folder = dirName(src);
     const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
     const QByteArray newName = dst.startsWith(prefix) ? dst.mid(prefix.size()) : dst;
-    if (!dst.startsWith(prefix) || newName.isEmpty() || newName.contains('/') || newName == "."
-        || newName == "..")
-        return refuse(EINVAL, QObject::tr("\"%1\" is not a valid new name for \"%2\":\na name cannot be empty, "
-                                          "\".\" or \"..\", nor contain \"/\".")
-                                  .arg(show(newName.isEmpty() ? dst : newName), show(src)));
+    if (!dst.startsWith(prefix) || newName.isEmpty() || newName.contains('/') || newName == "." || newName == "..")
+        return refuse(EINVAL,
+                      QObject::tr("\"%1\" is not a valid new name for \"%2\":\na name cannot be empty, "
+                                  "\".\" or \"..\", nor contain \"/\".")
+                          .arg(show(newName.isEmpty() ? dst : newName), show(src)));
     Failure f;
     while (true) {
         f = ok();
         if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) != 0) {
             const int e = errno;
-            f = e == EEXIST ? fail(e, src, QObject::tr("rename"),
-                                   QObject::tr("\"%1\" already exists.").arg(show(dst)))
+            f = e == EEXIST ? fail(e, src, QObject::tr("rename"), QObject::tr("\"%1\" already exists.").arg(show(dst)))
                             : fail(e, src, QObject::tr("rename"));
         }
         if (f.err == 0)
             return 0;
-        const int answer = m_ask({MsgKind::Error, QString(),
-                                  QObject::tr("Cannot rename \"%1\":\n%2")
-                                      .arg(show(src), f.reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(f.err)) : f.reason),
-                                  MbRetry | MbCancel, MbCancel});
+        const int answer =
+            m_ask({MsgKind::Error, QString(),
+                   QObject::tr("Cannot rename \"%1\":\n%2")
+                       .arg(show(src), f.reason.isEmpty() ? QString::fromLocal8Bit(std::strerror(f.err)) : f.reason),
+                   MbRetry | MbCancel, MbCancel});
         if (answer != MbRetry)
             return f.err;
     }
@@ -437,8 +460,8 @@ void Engine::copyTree(const QByteArray &src, const QByteArray &dst, bool move, b
 
 QByteArray Engine::hiddenName(const QByteArray &target)
 {
-    return join(dirName(target), "." + baseName(target) + ".cvn-"
-                                     + QByteArray::number(QRandomGenerator::global()->generate(), 36));
+    return join(dirName(target),
+                "." + baseName(target) + ".cvn-" + QByteArray::number(QRandomGenerator::global()->generate(), 36));
 }
 
 bool Engine::listFolder(const QByteArray &path, std::vector<QByteArray> &names)
@@ -457,7 +480,7 @@ bool Engine::listFolder(const QByteArray &path, std::vector<QByteArray> &names)
         }
         const int err = errno;
         ::closedir(d);
-        std::sort(names.begin(), names.end());   // a predictable order
+        std::sort(names.begin(), names.end()); // a predictable order
         return err ? fail(err, path, QObject::tr("read the folder")) : ok();
     });
 }
@@ -479,14 +502,18 @@ void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteAr
         return;
     }
     if (exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) {
-        attempt([&] { return fail(EINVAL, src, QObject::tr("copy the folder"), QObject::tr("it is the same folder as its target.")); });
+        attempt([&] {
+            return fail(EINVAL, src, QObject::tr("copy the folder"),
+                        QObject::tr("it is the same folder as its target."));
+        });
         return;
     }
     const bool stage = !exists && !staged && !move;
     const QByteArray build = stage ? hiddenName(dst) : dst;
     if (!exists) {
         if (!attempt([&] {
-                return ::mkdir(build.constData(), 0700) == 0 ? ok() : fail(errno, dst, QObject::tr("create the folder"));
+                return ::mkdir(build.constData(), 0700) == 0 ? ok()
+                                                             : fail(errno, dst, QObject::tr("create the folder"));
             }))
             return;
     }
@@ -525,12 +552,14 @@ void Engine::copyDir(const QByteArray &src, const struct stat &st, const QByteAr
     if (move && !stopped()) {
         // A folder still holding skipped entries stays where it is.
         if (::rmdir(src.constData()) != 0 && errno != ENOTEMPTY && errno != EEXIST)
-            attempt([&] { return ::rmdir(src.constData()) == 0 ? ok() : fail(errno, src, QObject::tr("remove the folder")); });
+            attempt([&] {
+                return ::rmdir(src.constData()) == 0 ? ok() : fail(errno, src, QObject::tr("remove the folder"));
+            });
     }
 }
 
-void Engine::copyLeaf(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move,
-                      bool confirmed, bool staged)
+void Engine::copyLeaf(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool move, bool confirmed,
+                      bool staged)
 {
     setCurrent(move ? m_verbMove : m_verbCopy, src);
     struct stat dt;
@@ -588,7 +617,7 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
             return ok();
         }
         if (errno == EOPNOTSUPP || errno == ENOTTY || errno == EINVAL || errno == ENOSYS)
-            m_tryClone = false;   // EXDEV: another pair of file systems may still clone
+            m_tryClone = false; // EXDEV: another pair of file systems may still clone
     }
     qint64 done = 0;
     bool range = m_tryCopyRange;
@@ -606,7 +635,7 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
             if (n < 0 && done == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
                 if (errno == ENOSYS)
                     m_tryCopyRange = false;
-                range = false;   // plain reads and writes for this file
+                range = false; // plain reads and writes for this file
             } else if (n < 0) {
                 return fail(errno, dst, QObject::tr("write"));
             }
@@ -632,8 +661,8 @@ Failure Engine::copyData(int in, int out, qint64 size, const QByteArray &dst)
     return ok();
 }
 
-Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace,
-                          bool move, bool staged)
+Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QByteArray &dst, bool replace, bool move,
+                          bool staged)
 {
     // O_NONBLOCK: if the entry was swapped for a FIFO since it was listed,
     // opening it must not hang; it is refused below.
@@ -684,7 +713,8 @@ Failure Engine::writeFile(const QByteArray &src, const struct stat &st, const QB
             return discard(fail(errno, src, QObject::tr("move")));
         if (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec
             || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
-            return discard(fail(EAGAIN, src, QObject::tr("move"), QObject::tr("it changed while it was being copied.")));
+            return discard(
+                fail(EAGAIN, src, QObject::tr("move"), QObject::tr("it changed while it was being copied.")));
     }
     if (m_isRoot)
         (void)::fchown(out.get(), st.st_uid, st.st_gid);
@@ -776,15 +806,18 @@ void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
     if (::lstat(dst.constData(), &dt) == 0) {
         if (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino) {
             attempt([&] {
-                return fail(EINVAL, src, QObject::tr("move"), QObject::tr("the source and the target \"%1\" are the same.").arg(show(dst)));
+                return fail(EINVAL, src, QObject::tr("move"),
+                            QObject::tr("the source and the target \"%1\" are the same.").arg(show(dst)));
             });
             return;
         }
         if (S_ISDIR(st.st_mode) != S_ISDIR(dt.st_mode)) {
             attempt([&] {
                 return S_ISDIR(st.st_mode)
-                           ? fail(ENOTDIR, src, QObject::tr("move the folder"), QObject::tr("\"%1\" is a file, not a folder.").arg(show(dst)))
-                           : fail(EISDIR, src, QObject::tr("move"), QObject::tr("\"%1\" is a folder; a file cannot replace it.").arg(show(dst)));
+                    ? fail(ENOTDIR, src, QObject::tr("move the folder"),
+                           QObject::tr("\"%1\" is a file, not a folder.").arg(show(dst)))
+                    : fail(EISDIR, src, QObject::tr("move"),
+                           QObject::tr("\"%1\" is a folder; a file cannot replace it.").arg(show(dst)));
             });
             return;
         }
@@ -803,7 +836,7 @@ void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
                 moveTree(join(src, n), join(dst, n));
             }
             if (!stopped())
-                ::rmdir(src.constData());   // kept when entries were skipped
+                ::rmdir(src.constData()); // kept when entries were skipped
             return;
         }
         if (confirmOverwrite(dst) != MbYes)
@@ -815,7 +848,9 @@ void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
         if (errno == EXDEV)
             copyLeaf(src, st, dst, true, true);
         else
-            attempt([&] { return ::rename(src.constData(), dst.constData()) == 0 ? ok() : fail(errno, src, QObject::tr("move")); });
+            attempt([&] {
+                return ::rename(src.constData(), dst.constData()) == 0 ? ok() : fail(errno, src, QObject::tr("move"));
+            });
         return;
     }
     int e = 0;
@@ -825,7 +860,7 @@ void Engine::moveTree(const QByteArray &src, const QByteArray &dst)
         e = errno;
         if (e == EXDEV)
             return ok();
-        if (e == EINVAL && ::rename(src.constData(), dst.constData()) == 0)   // no RENAME_NOREPLACE here
+        if (e == EINVAL && ::rename(src.constData(), dst.constData()) == 0) // no RENAME_NOREPLACE here
             return e = 0, ok();
         return fail(e, src, QObject::tr("move"));
     });
@@ -841,11 +876,13 @@ void Engine::deleteTree(const QByteArray &path, dev_t rootDev)
     struct statx sx;
     if (!attempt([&] {
             return ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) == 0
-                       ? ok() : fail(errno, path, QObject::tr("delete"));
+                ? ok()
+                : fail(errno, path, QObject::tr("delete"));
         }))
         return;
     if (S_ISDIR(sx.stx_mode)) {
-        const bool mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        const bool mountRoot =
+            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
         if (mountRoot || makedev(sx.stx_dev_major, sx.stx_dev_minor) != rootDev) {
             attempt([&] {
                 return fail(EXDEV, path, QObject::tr("delete"),
@@ -880,18 +917,22 @@ void Engine::deleteTree(const QByteArray &path, dev_t rootDev)
 // made first (claiming the name), then the rename.
 Failure Engine::trashByBytes(const QByteArray &path, const struct stat &st)
 {
-    const QByteArray trash = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
+    const QByteArray trash =
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
     const QByteArray files = trash + "/files", info = trash + "/info";
     for (const QByteArray &d : {trash, files, info})
         if (::mkdir(d.constData(), 0700) != 0 && errno != EEXIST)
-            return fail(errno, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(errno, path, QObject::tr("move to the Trash"),
+                        QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
     struct stat ts;
     if (::stat(files.constData(), &ts) != 0 || ts.st_dev != st.st_dev)
-        return fail(EXDEV, path, QObject::tr("move to the Trash"),
-                    QObject::tr("its name is not valid UTF-8 and it lies on another file system than the Trash; it was not deleted."));
+        return fail(
+            EXDEV, path, QObject::tr("move to the Trash"),
+            QObject::tr(
+                "its name is not valid UTF-8 and it lies on another file system than the Trash; it was not deleted."));
     const QByteArray absolute = resolved(path);
     const QByteArray body = "[Trash Info]\nPath=" + absolute.toPercentEncoding("/")
-                            + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
+        + "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() + "\n";
     const QByteArray base = baseName(path);
     for (int n = 1; n < 10000; ++n) {
         const QByteArray name = n == 1 ? base : base + ' ' + QByteArray::number(n);
@@ -900,15 +941,18 @@ Failure Engine::trashByBytes(const QByteArray &path, const struct stat &st)
         if (fd.get() < 0) {
             if (errno == EEXIST)
                 continue;
-            return fail(errno, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return fail(errno, path, QObject::tr("move to the Trash"),
+                        QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
         if (::write(fd.get(), body.constData(), size_t(body.size())) != body.size()
-            || ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, (files + '/' + name).constData(), RENAME_NOREPLACE) != 0) {
+            || ::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, (files + '/' + name).constData(), RENAME_NOREPLACE)
+                != 0) {
             const int e = errno;
             ::unlink(infoFile.constData());
             if (e == EEXIST)
                 continue;
-            return fail(e, path, QObject::tr("move to the Trash"), QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(e))));
+            return fail(e, path, QObject::tr("move to the Trash"),
+                        QObject::tr("%1; it was not deleted.").arg(QString::fromLocal8Bit(std::strerror(e))));
         }
         m_shared.items.fetch_add(1, std::memory_order_relaxed);
         return ok();
@@ -946,7 +990,7 @@ QList<QByteArray> splitNulList(const QByteArray &list)
         const qsizetype end = list.indexOf('\0', start);
         const qsizetype stop = end < 0 ? list.size() : end;
         if (stop == start)
-            break;   // the closing empty entry
+            break; // the closing empty entry
         out.append(list.mid(start, stop - start));
         start = stop + 1;
     }
@@ -982,7 +1026,8 @@ int fileOperation(const FileOperationRequest &request)
     QObject context;
     auto ask = [&context](const MessageRequest &m) {
         int answer = MbCancel;
-        QMetaObject::invokeMethod(&context, [&] { answer = Dialogs::message(m); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&] { answer = Dialogs::message(m); }, Qt::BlockingQueuedConnection);
         return answer;
     };
 
@@ -1004,7 +1049,8 @@ int fileOperation(const FileOperationRequest &request)
             state.text = shared.verb + QLatin1Char(' ') + QFile::decodeName(shared.current);
         }
         const qint64 bytes = shared.bytes.load();
-        state.text += QObject::tr("\n%1 item(s), %2 MiB done").arg(shared.items.load()).arg(double(bytes) / (1 << 20), 0, 'f', 1);
+        state.text +=
+            QObject::tr("\n%1 item(s), %2 MiB done").arg(shared.items.load()).arg(double(bytes) / (1 << 20), 0, 'f', 1);
         state.done = bytes;
         progress->update(state);
         if (progress->cancelRequested())
@@ -1027,7 +1073,8 @@ int fileOperation(const FileOperationRequest &request)
     std::thread worker([&] {
         Engine engine(request, shared, ask);
         result = engine.run();
-        QMetaObject::invokeMethod(&context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     worker.join();

@@ -33,15 +33,15 @@ enum FileOpFunction : int {
 };
 
 enum FileOpFlag : int {
-    FOF_MULTIDESTFILES = 0x0001,   // one destination per source
-    FOF_SILENT = 0x0004,           // no progress window
-    FOF_NOCONFIRMATION = 0x0010,   // answer Yes to the overwrite and delete questions
-    FOF_ALLOWUNDO = 0x0040,        // delete to the Trash
+    FOF_MULTIDESTFILES = 0x0001, // one destination per source
+    FOF_SILENT = 0x0004, // no progress window
+    FOF_NOCONFIRMATION = 0x0010, // answer Yes to the overwrite and delete questions
+    FOF_ALLOWUNDO = 0x0040, // delete to the Trash
 };
 
 struct FileOperationRequest {
     int function = FO_COPY;
-    QList<QByteArray> sources;       // full paths
+    QList<QByteArray> sources; // full paths
     // With FOF_MULTIDESTFILES one full target path per source; otherwise one
     // folder that receives every source under its own name (for a single
     // source that is not an existing folder: the target path itself).

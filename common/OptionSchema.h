@@ -23,7 +23,7 @@ struct SpinRange {
     int minimum = 0;
     int maximum = 0;
     int step = 1;
-    const char *unit = nullptr;   // label beside the spin edit
+    const char *unit = nullptr; // label beside the spin edit
 };
 
 // The table. Rows are in the dialog's order: page, group box, top to bottom.
@@ -130,10 +130,23 @@ struct OptionSpec {
 };
 
 inline constexpr OptionSpec kOptions[] = {
-#define CORVINA_OPTION_ROW(id, accessor, kind, key, value, def, slot, load, save, page, group, control, caption, \
-                           status, ...)                                                                           \
-    {Option::id, OptionKind::kind, OptionKey::key, value, def, slot, load, save, OptionPage::page, group,          \
-     OptionControl::control, #id, caption, status, __VA_ARGS__},
+#define CORVINA_OPTION_ROW(id, accessor, kind, key, value, def, slot, load, save, page, group, control, caption,       \
+                           status, ...)                                                                                \
+    {Option::id,                                                                                                       \
+     OptionKind::kind,                                                                                                 \
+     OptionKey::key,                                                                                                   \
+     value,                                                                                                            \
+     def,                                                                                                              \
+     slot,                                                                                                             \
+     load,                                                                                                             \
+     save,                                                                                                             \
+     OptionPage::page,                                                                                                 \
+     group,                                                                                                            \
+     OptionControl::control,                                                                                           \
+     #id,                                                                                                              \
+     caption,                                                                                                          \
+     status,                                                                                                           \
+     __VA_ARGS__},
     CORVINA_OPTION_TABLE(CORVINA_OPTION_ROW)
 #undef CORVINA_OPTION_ROW
 };
@@ -163,9 +176,9 @@ constexpr const char *optionSubKey(OptionKey key)
 }
 
 struct OptionPageSpec {
-    const char *name;      // object name of the page
+    const char *name; // object name of the page
     const char *caption;
-    bool stacked = false;  // group boxes one below the other, not side by side
+    bool stacked = false; // group boxes one below the other, not side by side
 };
 
 inline constexpr OptionPageSpec kOptionPages[] = {
@@ -272,10 +285,10 @@ class OptionValues {
 public:
     virtual int optionValue(Option option) const = 0;
 
-#define CORVINA_OPTION_ACCESSOR(id, accessor, kind, ...)                    \
-    OptionValueType<OptionKind::kind> accessor() const                     \
-    {                                                                      \
-        return static_cast<OptionValueType<OptionKind::kind>>(optionValue(Option::id)); \
+#define CORVINA_OPTION_ACCESSOR(id, accessor, kind, ...)                                                               \
+    OptionValueType<OptionKind::kind> accessor() const                                                                 \
+    {                                                                                                                  \
+        return static_cast<OptionValueType<OptionKind::kind>>(optionValue(Option::id));                                \
     }
     CORVINA_OPTION_TABLE(CORVINA_OPTION_ACCESSOR)
 #undef CORVINA_OPTION_ACCESSOR

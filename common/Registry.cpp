@@ -159,8 +159,7 @@ enum class ReadStatus { Ok, Missing, Error };
 // Reads a whole file into buffer[0, length). The buffer's size is kept as
 // room for the next read, so a reused buffer needs no allocation. The mode
 // is only looked up when asked for (one system call less for reads).
-ReadStatus readFileInto(const QByteArray &path, QByteArray &buffer, qsizetype &length,
-                        mode_t *mode = nullptr)
+ReadStatus readFileInto(const QByteArray &path, QByteArray &buffer, qsizetype &length, mode_t *mode = nullptr)
 {
     length = 0;
     int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -271,8 +270,8 @@ bool replaceFileAtomically(const QByteArray &hive, const QByteArray &data, mode_
 // Copies the damaged hive's bytes to "<hive>.damaged-<stamp>[-n]".
 QString keepAside(const QString &hive, const QByteArray &data, mode_t mode)
 {
-    const QString base = hive + QLatin1String(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString base =
+        hive + QLatin1String(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     for (int n = 1; n < 10000; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
         const QByteArray name = QFile::encodeName(candidate);
@@ -479,8 +478,7 @@ inline bool takeLine(const char *p, const char *fileEnd, Line &line)
             return false;
         high |= c >= 0x80;
     }
-    if (high && !validUtf8(reinterpret_cast<const unsigned char *>(ls),
-                           reinterpret_cast<const unsigned char *>(le)))
+    if (high && !validUtf8(reinterpret_cast<const unsigned char *>(ls), reinterpret_cast<const unsigned char *>(le)))
         return false;
     while (ls < le && isBlank(*ls))
         ++ls;
@@ -516,8 +514,7 @@ bool scanHive(const char *p, const char *end, Visitor &v)
             continue; // blank or comment
         if (!signatureSeen) {
             signatureSeen = true;
-            if (equalsWord(ls, le, "REGEDIT4")
-                || equalsWord(ls, le, "Windows Registry Editor Version 5.00"))
+            if (equalsWord(ls, le, "REGEDIT4") || equalsWord(ls, le, "Windows Registry Editor Version 5.00"))
                 continue;
             clean = false; // no signature: still read what follows
         }
@@ -771,8 +768,7 @@ PathMatch matchHeader(const char *h, qsizetype n, const Target &key)
 bool matchName(const ValueRef &r, const Target &name)
 {
     if (!r.nameEscaped && name.ascii && !hasHighByte(r.name, r.nameLen)) {
-        return r.nameLen == name.lowerUtf8.size()
-            && asciiEqualNoCase(r.name, name.lowerUtf8.constData(), r.nameLen);
+        return r.nameLen == name.lowerUtf8.size() && asciiEqualNoCase(r.name, name.lowerUtf8.constData(), r.nameLen);
     }
     return sameText(unescapeText(r.name, r.nameLen, r.nameEscaped), name.text);
 }
@@ -846,8 +842,7 @@ struct Model {
         const QStringList parts = path.split(QLatin1Char('\\'));
         QString result;
         for (int i = 0; i < parts.size(); ++i) {
-            const QString wanted = result.isEmpty() ? parts.at(i)
-                                                    : result + QLatin1Char('\\') + parts.at(i);
+            const QString wanted = result.isEmpty() ? parts.at(i) : result + QLatin1Char('\\') + parts.at(i);
             QString spelled = wanted;
             for (const Key &k : keys) {
                 if (isAtOrBelow(k.path, wanted)) {
@@ -966,9 +961,7 @@ struct Model {
                     out.append(buf);
                     break;
                 }
-                case Kind::Raw:
-                    out.append(v.raw);
-                    break;
+                case Kind::Raw: out.append(v.raw); break;
                 }
                 out.append('\n');
             }
@@ -1369,8 +1362,7 @@ void RegistryBatch::commit()
         bool changed = false;
         const int idx = m.ensure(m_key, &changed);
         for (const Pending &p : std::as_const(m_pending)) {
-            const Value v = p.isString ? makeText(p.name, p.text)
-                                       : makeNumber(p.name, static_cast<quint32>(p.number));
+            const Value v = p.isString ? makeText(p.name, p.text) : makeNumber(p.name, static_cast<quint32>(p.number));
             changed |= m.set(idx, v);
         }
         return changed ? Change::Done : Change::None;

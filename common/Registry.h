@@ -43,7 +43,7 @@ public:
     TRegistry &operator=(const TRegistry &) = delete;
 
     RegRoot root() const { return m_root; }
-    QString currentPath() const { return m_currentPath; }   // without leading backslash
+    QString currentPath() const { return m_currentPath; } // without leading backslash
     bool hasOpenKey() const { return m_open; }
 
     // Opens a key; with canCreate, missing keys on the way are created.
@@ -51,9 +51,9 @@ public:
     void CloseKey();
 
     bool KeyExists(const QString &key) const;
-    bool DeleteKey(const QString &key);      // the key, its subkeys and values
-    QStringList GetKeyNames() const;         // direct subkeys of the open key
-    QStringList GetValueNames() const;       // values of the open key
+    bool DeleteKey(const QString &key); // the key, its subkeys and values
+    QStringList GetKeyNames() const; // direct subkeys of the open key
+    QStringList GetValueNames() const; // values of the open key
 
     bool ValueExists(const QString &name) const;
     bool DeleteValue(const QString &name);

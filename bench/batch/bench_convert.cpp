@@ -88,9 +88,7 @@ int main(int argc, char **argv)
     qint64 worstGap = 0;
     QTimer ticker;
     ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worstGap = std::max(worstGap, gap.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { worstGap = std::max(worstGap, gap.restart()); });
     t.restart();
     gap.start();
     ticker.start();

@@ -44,7 +44,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         body();
-        QCoreApplication::processEvents();   // the repaint counts too
+        QCoreApplication::processEvents(); // the repaint counts too
         out << what << ": " << t.elapsed() << " ms\n";
         out.flush();
     };

@@ -41,7 +41,7 @@ double cpuNowMs()
     rusage children;
     getrusage(RUSAGE_CHILDREN, &children);
     const double childMs = (children.ru_utime.tv_sec + children.ru_stime.tv_sec) * 1e3
-                           + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e3;
+        + (children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e3;
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6 + childMs;
 }
 
@@ -118,25 +118,26 @@ int main(int argc, char **argv)
 
     const QString lsCommand = QStringLiteral("ls -l '%1' > /dev/null").arg(dir);
     auto runLs = [&] { QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), lsCommand}); };
-    runLs();   // warm the cache
+    runLs(); // warm the cache
     std::printf("\n");
     const double ls = medianMs(5, runLs);
     const double lsCpu = g_lastCpuMs;
     report("ls -l", ls);
     report("ls -l, LC_ALL=C", medianMs(5, [&] {
-        QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("LC_ALL=C ") + lsCommand});
-    }));
+               QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("LC_ALL=C ") + lsCommand});
+           }));
 
     FolderReadOptions all;
     all.displayDirs = true;
     report("read only (readdir + stat)", medianMs(5, [&] { FolderReader::read(dir, all); }));
 
     FolderModel model;
-    const double readSortAll = medianMs(5, [&] {
-        model.setEntries(FolderReader::read(dir, all).entries, SortOrder::Name);
-    });
+    const double readSortAll =
+        medianMs(5, [&] { model.setEntries(FolderReader::read(dir, all).entries, SortOrder::Name); });
     report("read + sort by name, mask *", readSortAll,
-           QStringLiteral("%1 x ls -l wall, %2 x cpu").arg(readSortAll / ls, 0, 'f', 2).arg(g_lastCpuMs / lsCpu, 0, 'f', 2));
+           QStringLiteral("%1 x ls -l wall, %2 x cpu")
+               .arg(readSortAll / ls, 0, 'f', 2)
+               .arg(g_lastCpuMs / lsCpu, 0, 'f', 2));
     const int entries = model.count();
     for (SortOrder order : {SortOrder::Size, SortOrder::Date, SortOrder::Type, SortOrder::Name}) {
         static const char *names[] = {"", "name", "size", "date", "type"};
@@ -147,17 +148,16 @@ int main(int argc, char **argv)
     FolderReadOptions factory = all;
     factory.mask = FileMask(QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD;*.WAV;"
                                            "*.MID;*.RMI;*.AVI;*.MOV;*.MPG;*.DAT;*.CUR;*.ANI"));
-    report("read + sort, factory mask", medianMs(5, [&] {
-        model.setEntries(FolderReader::read(dir, factory).entries, SortOrder::Name);
-    }), QStringLiteral("%1 listed").arg(model.count()));
+    report("read + sort, factory mask",
+           medianMs(5, [&] { model.setEntries(FolderReader::read(dir, factory).entries, SortOrder::Name); }),
+           QStringLiteral("%1 listed").arg(model.count()));
     QStringList many;
     for (int i = 0; i < 500; ++i)
         many << QStringLiteral("*%1?X*").arg(i);
     FolderReadOptions fiveHundred = all;
     fiveHundred.mask = FileMask(many.join(u';'));
-    report("read + sort, 500 patterns", medianMs(3, [&] {
-        model.setEntries(FolderReader::read(dir, fiveHundred).entries, SortOrder::Name);
-    }));
+    report("read + sort, 500 patterns",
+           medianMs(3, [&] { model.setEntries(FolderReader::read(dir, fiveHundred).entries, SortOrder::Name); }));
 
     model.clear();
     malloc_trim(0);
@@ -172,28 +172,48 @@ int main(int argc, char **argv)
     list.resize(800, 600);
     list.show();
     app.processEvents();
-    report("TFileList::setDirectory + paint", medianMs(3, [&] { list.setDirectory(dir); app.processEvents(); }));
+    report("TFileList::setDirectory + paint", medianMs(3, [&] {
+               list.setDirectory(dir);
+               app.processEvents();
+           }));
 
     list.setFocusedIndex(list.count() / 2);
     list.selectByMask(QStringLiteral("*.txt;*.gif;*.png"), true);
     for (SortOrder order : {SortOrder::Size, SortOrder::Date, SortOrder::Type, SortOrder::Name}) {
         static const char *names[] = {"", "name", "size", "date", "type"};
-        const double t = medianMs(1, [&] { list.setSortOrder(order); app.processEvents(); });
+        const double t = medianMs(1, [&] {
+            list.setSortOrder(order);
+            app.processEvents();
+        });
         report(qPrintable(QStringLiteral("sort by %1, 30% selected").arg(QLatin1String(names[int(order)]))), t);
     }
     list.invertSelection();
     double t = 0;
-    report("select all", medianMs(3, [&] { list.selectAll(); app.processEvents(); }));
-    report("invert (all <-> none)", medianMs(3, [&] { list.invertSelection(); app.processEvents(); }));
+    report("select all", medianMs(3, [&] {
+               list.selectAll();
+               app.processEvents();
+           }));
+    report("invert (all <-> none)", medianMs(3, [&] {
+               list.invertSelection();
+               app.processEvents();
+           }));
     list.invertSelection();
     list.invertSelection();
     list.selectByMask(QStringLiteral("*.dat"), true);
     const size_t ranges = list.selectedRanges().size();
-    report("invert, 10% scattered", medianMs(3, [&] { list.invertSelection(); app.processEvents(); }),
+    report("invert, 10% scattered",
+           medianMs(3,
+                    [&] {
+                        list.invertSelection();
+                        app.processEvents();
+                    }),
            QStringLiteral("%1 ranges").arg(ranges));
     list.invertSelection();
     list.invertSelection();
-    t = medianMs(1, [&] { list.selectByMask(QStringLiteral("*.jpg"), true); app.processEvents(); });
+    t = medianMs(1, [&] {
+        list.selectByMask(QStringLiteral("*.jpg"), true);
+        app.processEvents();
+    });
     report("select by mask *.jpg", t, QStringLiteral("%1 selected").arg(list.selectedCount()));
 
     FileListStatus status;
@@ -212,9 +232,15 @@ int main(int argc, char **argv)
 
     for (ViewStyle style : {ViewStyle::LargeIcons, ViewStyle::SmallIcons, ViewStyle::List, ViewStyle::Details}) {
         static const char *names[] = {"", "large icons", "small icons", "list", "details"};
-        const double t = medianMs(1, [&] { list.setViewStyle(style); app.processEvents(); });
+        const double t = medianMs(1, [&] {
+            list.setViewStyle(style);
+            app.processEvents();
+        });
         report(qPrintable(QStringLiteral("view style %1").arg(QLatin1String(names[int(style)]))), t);
     }
-    report("refresh (re-read)", medianMs(3, [&] { list.refresh(); app.processEvents(); }));
+    report("refresh (re-read)", medianMs(3, [&] {
+               list.refresh();
+               app.processEvents();
+           }));
     return 0;
 }

@@ -66,7 +66,10 @@ void removeAll(const QByteArray &path)
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QFile::decodeName(path)});
 }
 
-void syncAll() { ::sync(); }
+void syncAll()
+{
+    ::sync();
+}
 
 double timeTool(const QString &program, const QStringList &args)
 {
@@ -111,8 +114,8 @@ struct Row {
 void report(const Row &r)
 {
     const double ratio = r.ours / r.theirs;
-    std::printf("%-34s ours %7.3f s  %-10s %7.3f s  ratio %5.2f  goal %s %.1f  %s\n", r.what, r.ours, r.tool,
-                r.theirs, ratio, r.goal == 2.0 ? "<" : "<=", r.goal,
+    std::printf("%-34s ours %7.3f s  %-10s %7.3f s  ratio %5.2f  goal %s %.1f  %s\n", r.what, r.ours, r.tool, r.theirs,
+                ratio, r.goal == 2.0 ? "<" : "<=", r.goal,
                 (r.goal == 2.0 ? ratio < r.goal : ratio <= r.goal) ? "ok" : "MISSED");
     std::fflush(stdout);
 }
@@ -123,7 +126,8 @@ Row benchCopy(const char *what, const QByteArray &src, int rounds)
     Row row{what, 1e9, 1e9, "cp -a", 1.1};
     // The first copy after the files were made pays for their writeback on
     // a busy disk; an untimed warm-up copy takes that for both sides.
-    timeTool(QStringLiteral("cp"), {QStringLiteral("-a"), QFile::decodeName(src), QFile::decodeName(g_scratch + "/warm-up")});
+    timeTool(QStringLiteral("cp"),
+             {QStringLiteral("-a"), QFile::decodeName(src), QFile::decodeName(g_scratch + "/warm-up")});
     removeAll(g_scratch + "/warm-up");
     for (int i = 0; i < rounds; ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -136,7 +140,9 @@ Row benchCopy(const char *what, const QByteArray &src, int rounds)
                 r.flags = FOF_MULTIDESTFILES | FOF_NOCONFIRMATION;
                 row.ours = qMin(row.ours, timeEngine(r));
             } else {
-                row.theirs = qMin(row.theirs, timeTool(QStringLiteral("cp"), {QStringLiteral("-a"), QFile::decodeName(src), QFile::decodeName(dst)}));
+                row.theirs = qMin(row.theirs,
+                                  timeTool(QStringLiteral("cp"),
+                                           {QStringLiteral("-a"), QFile::decodeName(src), QFile::decodeName(dst)}));
             }
             removeAll(dst);
         }
@@ -155,9 +161,9 @@ int main(int argc, char **argv)
     auto want = [&](const char *part) { return parts.split(',').contains(part); };
     g_scratch = scratch + "/bench_fileops." + QByteArray::number(::getpid());
     QDir().mkpath(QFile::decodeName(g_scratch + "/data"));
-    qputenv("XDG_DATA_HOME", g_scratch + "/data");   // a Trash of our own
+    qputenv("XDG_DATA_HOME", g_scratch + "/data"); // a Trash of our own
     QApplication app(argc, argv);
-    ScriptedDialogProvider dialogs;   // no window to click; nothing is asked
+    ScriptedDialogProvider dialogs; // no window to click; nothing is asked
     ScopedDialogProvider scope(&dialogs);
 
     double load[3];
@@ -189,7 +195,10 @@ int main(int argc, char **argv)
                     r.flags = FOF_NOCONFIRMATION;
                     row.ours = qMin(row.ours, timeEngine(r));
                 } else {
-                    row.theirs = qMin(row.theirs, timeTool(QStringLiteral("mv"), QStringList{QStringLiteral("-t"), QFile::decodeName(to)} + names(files)));
+                    row.theirs =
+                        qMin(row.theirs,
+                             timeTool(QStringLiteral("mv"),
+                                      QStringList{QStringLiteral("-t"), QFile::decodeName(to)} + names(files)));
                 }
                 removeAll(from);
                 removeAll(to);
@@ -210,7 +219,9 @@ int main(int argc, char **argv)
                     r.flags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION;
                     row.ours = qMin(row.ours, timeEngine(r));
                 } else {
-                    row.theirs = qMin(row.theirs, timeTool(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + names(files)));
+                    row.theirs =
+                        qMin(row.theirs,
+                             timeTool(QStringLiteral("gio"), QStringList{QStringLiteral("trash")} + names(files)));
                 }
                 removeAll(from);
                 removeAll(g_scratch + "/data/Trash");

@@ -3,10 +3,11 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
-  if (!corvina::isImagingCommand(argc, argv)) {
-    std::fputs("usage: cvn_imaging_cli --info|--convert|--help ...\n", stderr);
-    return 2;
-  }
-  return corvina::runImagingCommand(argc, argv);
+int main(int argc, char **argv)
+{
+    if (!corvina::isImagingCommand(argc, argv)) {
+        std::fputs("usage: cvn_imaging_cli --info|--convert|--help ...\n", stderr);
+        return 2;
+    }
+    return corvina::runImagingCommand(argc, argv);
 }

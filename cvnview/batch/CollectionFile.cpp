@@ -18,7 +18,10 @@ const char *const kHeader[] = {
 // Splits into lines by the reading rules, keeping state across pieces.
 class LineReader {
 public:
-    explicit LineReader(QStringList &out) : m_out(out) {}
+    explicit LineReader(QStringList &out)
+        : m_out(out)
+    {
+    }
 
     // False once Ctrl-Z ended the file.
     bool feed(const char *data, qsizetype size)
@@ -152,11 +155,17 @@ QString CollectionFile::decodeLine(const QByteArray &bytes)
         int len = 0;
         char32_t cp = 0, min = 0;
         if ((c & 0xE0) == 0xC0) {
-            len = 2; cp = c & 0x1F; min = 0x80;
+            len = 2;
+            cp = c & 0x1F;
+            min = 0x80;
         } else if ((c & 0xF0) == 0xE0) {
-            len = 3; cp = c & 0x0F; min = 0x800;
+            len = 3;
+            cp = c & 0x0F;
+            min = 0x800;
         } else if ((c & 0xF8) == 0xF0) {
-            len = 4; cp = c & 0x07; min = 0x10000;
+            len = 4;
+            cp = c & 0x07;
+            min = 0x10000;
         }
         bool valid = len > 0 && i + len <= n;
         for (int k = 1; valid && k < len; ++k) {
@@ -169,7 +178,7 @@ QString CollectionFile::decodeLine(const QByteArray &bytes)
         if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
             valid = false;
         if (!valid) {
-            out += QChar(c);   // Latin-1
+            out += QChar(c); // Latin-1
             ++i;
             continue;
         }

@@ -13,7 +13,11 @@
 
 namespace corvina {
 
-ConvertImagesCommand::ConvertImagesCommand(QWidget *parent) : QObject(parent), m_parent(parent) {}
+ConvertImagesCommand::ConvertImagesCommand(QWidget *parent)
+    : QObject(parent)
+    , m_parent(parent)
+{
+}
 
 ConvertImagesCommand::~ConvertImagesCommand()
 {
@@ -78,8 +82,8 @@ void ConvertImagesCommand::ConvertImage1Click(const Context &context)
     }
     report.showFinal();
 
-    if (m_filesWritten > 0 && context.refreshFileList &&
-        QDir::cleanPath(run.targetFolder()) == QDir::cleanPath(context.currentFolder))
+    if (m_filesWritten > 0 && context.refreshFileList
+        && QDir::cleanPath(run.targetFolder()) == QDir::cleanPath(context.currentFolder))
         context.refreshFileList();
     releaseForms();
 }

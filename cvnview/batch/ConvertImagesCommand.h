@@ -22,9 +22,9 @@ class ConvertImagesCommand : public QObject {
     Q_OBJECT
 public:
     struct Context {
-        QStringList sources;          // full paths in order
-        QString currentFolder;        // the file list's folder, ending with '/'
-        std::function<void()> refreshFileList;   // re-read keeping the focus
+        QStringList sources; // full paths in order
+        QString currentFolder; // the file list's folder, ending with '/'
+        std::function<void()> refreshFileList; // re-read keeping the focus
     };
 
     explicit ConvertImagesCommand(QWidget *parent = nullptr);

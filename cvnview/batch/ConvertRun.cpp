@@ -27,8 +27,8 @@ enum class Outcome { Skipped, Failed, Ready, Cancelled };
 struct Result {
     Outcome outcome = Outcome::Cancelled;
     QString error;
-    QString damage;    // Ready from a damaged source: what the reader found
-    QString staging;   // Ready: the written file waiting to be renamed
+    QString damage; // Ready from a damaged source: what the reader found
+    QString staging; // Ready: the written file waiting to be renamed
 };
 
 QString stagingName(const QString &target)
@@ -36,9 +36,8 @@ QString stagingName(const QString &target)
     // Hidden, in the target's folder, so the final rename stays on one
     // file system and never replaces the target with a partial file.
     for (;;) {
-        const QString name = folderOf(target) + QStringLiteral(".") + nameOf(target) +
-                             QStringLiteral(".cvn-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                QLatin1Char('0'));
+        const QString name = folderOf(target) + QStringLiteral(".") + nameOf(target)
+            + QStringLiteral(".cvn-%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!QFileInfo::exists(name))
             return name;
     }
@@ -52,9 +51,7 @@ Result convertToStaging(const QString &source, const QString &target, const Conv
         return r;
     const QString staging = stagingName(target);
     switch (ImageConvertEngine::convert(source, staging, settings, &r.error, &r.damage)) {
-    case ImageConvertEngine::Outcome::Skipped:
-        r.outcome = Outcome::Skipped;
-        break;
+    case ImageConvertEngine::Outcome::Skipped: r.outcome = Outcome::Skipped; break;
     case ImageConvertEngine::Outcome::Failed:
         QFile::remove(staging);
         r.outcome = Outcome::Failed;
@@ -84,7 +81,9 @@ struct ConvertRun::Job {
     QString target;
 };
 
-ConvertRun::ConvertRun(Params params, QObject *parent) : QObject(parent), m_params(std::move(params))
+ConvertRun::ConvertRun(Params params, QObject *parent)
+    : QObject(parent)
+    , m_params(std::move(params))
 {
     m_params.targetFolder = includeTrailingSlash(m_params.targetFolder);
 }
@@ -115,7 +114,7 @@ void ConvertRun::run()
     // One file ahead per worker plus the one being finished.
     const int window = workers + 1;
     std::atomic<bool> cancel{false};
-    std::deque<Job> jobs;   // jobs[k] is source (next + k)
+    std::deque<Job> jobs; // jobs[k] is source (next + k)
     int submitted = 0;
     const QStringList &sources = m_params.sources;
     auto submit = [&](int upTo) {
@@ -199,8 +198,9 @@ void ConvertRun::handle(int index, Job &job, bool &askOverwrite)
     }
     bool proceed = true;
     if (askOverwrite && QFileInfo::exists(job.target)) {
-        const int answer = Dialogs::ask(MsgKind::Confirmation, QStringLiteral("Overwrite ") + job.target + QStringLiteral("?"),
-                                        MbYes | MbNo | MbCancel | MbAll, MbYes);
+        const int answer =
+            Dialogs::ask(MsgKind::Confirmation, QStringLiteral("Overwrite ") + job.target + QStringLiteral("?"),
+                         MbYes | MbNo | MbCancel | MbAll, MbYes);
         if (answer == MbNo) {
             proceed = false;
         } else if (answer == MbAll) {
@@ -224,8 +224,8 @@ void ConvertRun::handle(int index, Job &job, bool &askOverwrite)
     }
     m_written.insert(job.target);
     // The picture is kept, as other converters do, but the log says so.
-    log(source + QStringLiteral("....OK") +
-        (r.damage.isEmpty() ? QString() : QStringLiteral(" (damaged: ") + r.damage + QStringLiteral(")")));
+    log(source + QStringLiteral("....OK")
+        + (r.damage.isEmpty() ? QString() : QStringLiteral(" (damaged: ") + r.damage + QStringLiteral(")")));
     ++m_filesWritten;
 }
 

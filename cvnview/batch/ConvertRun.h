@@ -22,10 +22,10 @@ class ConvertRun : public QObject {
 public:
     struct Params {
         QStringList sources;
-        QString targetFolder;      // a trailing '/' is added when missing
+        QString targetFolder; // a trailing '/' is added when missing
         ConvertSettings settings;
         bool promptOverwrite = false;
-        int workers = 0;           // 0: one per core
+        int workers = 0; // 0: one per core
     };
 
     explicit ConvertRun(Params params, QObject *parent = nullptr);
@@ -62,7 +62,7 @@ private:
     int m_filesWritten = 0;
     bool m_stopped = false;
     bool m_cancelled = false;
-    QSet<QString> m_written;   // targets this run has written
+    QSet<QString> m_written; // targets this run has written
 };
 
 } // namespace corvina

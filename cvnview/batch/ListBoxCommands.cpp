@@ -13,13 +13,17 @@
 namespace corvina {
 
 ListBoxCommands::ListBoxCommands(CommandHost &host, ListBoxModel &model)
-    : HostedCommand(host), m_model(model)
+    : HostedCommand(host)
+    , m_model(model)
 {
 }
 
 ListBoxCommands::~ListBoxCommands() = default;
 
-ConvertImagesCommand *ListBoxCommands::convertCommand() const { return m_convert; }
+ConvertImagesCommand *ListBoxCommands::convertCommand() const
+{
+    return m_convert;
+}
 
 void ListBoxCommands::addFiles(bool selectedOnly)
 {
@@ -31,11 +35,26 @@ void ListBoxCommands::addFiles(bool selectedOnly)
     m_model.addEntries(entries);
 }
 
-void ListBoxCommands::SpeedButton7Click() { addFiles(true); }
-void ListBoxCommands::SpeedButton11Click() { addFiles(false); }
-void ListBoxCommands::SpeedButton8Click() { m_model.removeSelected(); }
-void ListBoxCommands::SpeedButton12Click() { m_model.ClearListBox(); }
-void ListBoxCommands::removePaths(const QStringList &paths) { m_model.removePaths(paths); }
+void ListBoxCommands::SpeedButton7Click()
+{
+    addFiles(true);
+}
+void ListBoxCommands::SpeedButton11Click()
+{
+    addFiles(false);
+}
+void ListBoxCommands::SpeedButton8Click()
+{
+    m_model.removeSelected();
+}
+void ListBoxCommands::SpeedButton12Click()
+{
+    m_model.ClearListBox();
+}
+void ListBoxCommands::removePaths(const QStringList &paths)
+{
+    m_model.removePaths(paths);
+}
 
 void ListBoxCommands::SaveToFile2Click()
 {
@@ -70,7 +89,11 @@ void ListBoxCommands::convertImages()
     // The player returns to the top however the run ends.
     struct PlayerAside {
         CommandHost &host;
-        explicit PlayerAside(CommandHost &h) : host(h) { host.playerNotOnTop(); }
+        explicit PlayerAside(CommandHost &h)
+            : host(h)
+        {
+            host.playerNotOnTop();
+        }
         ~PlayerAside() { host.playerOnTop(); }
     } aside(m_host);
     m_convert->ConvertImage1Click(context);

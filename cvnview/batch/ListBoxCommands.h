@@ -18,10 +18,10 @@ public:
     ListBoxCommands(CommandHost &host, ListBoxModel &model);
     ~ListBoxCommands() override;
 
-    void SpeedButton7Click();     // add the selected files
-    void SpeedButton11Click();    // add every file
-    void SpeedButton8Click();     // remove the selected entries
-    void SpeedButton12Click();    // clear
+    void SpeedButton7Click(); // add the selected files
+    void SpeedButton11Click(); // add every file
+    void SpeedButton8Click(); // remove the selected entries
+    void SpeedButton12Click(); // clear
     void removePaths(const QStringList &paths);
     void SaveToFile2Click();
     void LoadFromFile1Click();

@@ -15,7 +15,11 @@
 
 namespace corvina {
 
-ListBoxFileCommands::ListBoxFileCommands(ListBoxModel &model, QWidget *parent) : m_model(model), m_parent(parent) {}
+ListBoxFileCommands::ListBoxFileCommands(ListBoxModel &model, QWidget *parent)
+    : m_model(model)
+    , m_parent(parent)
+{
+}
 
 QString ListBoxFileCommands::fileFilter()
 {
@@ -37,8 +41,7 @@ bool ListBoxFileCommands::saveTo(const QString &fileName)
 {
     QString reason;
     switch (CollectionFile::write(fileName, m_model.paths(), &reason)) {
-    case CollectionFile::WriteResult::Ok:
-        return true;
+    case CollectionFile::WriteResult::Ok: return true;
     case CollectionFile::WriteResult::CannotCreate:
         qCWarning(lcBatch) << "collection file not created:" << fileName;
         Dialogs::error(QStringLiteral("Cannot create ") + fileName + QStringLiteral("!"), m_parent);

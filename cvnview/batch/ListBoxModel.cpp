@@ -19,7 +19,8 @@ namespace corvina {
 // bulkChangeFinished.
 class ListBoxModel::Bulk {
 public:
-    explicit Bulk(ListBoxModel &model) : m_model(model)
+    explicit Bulk(ListBoxModel &model)
+        : m_model(model)
     {
         if (m_model.m_bulkDepth++ == 0)
             emit m_model.bulkChangeStarting();
@@ -34,7 +35,9 @@ private:
     ListBoxModel &m_model;
 };
 
-ListBoxModel::ListBoxModel(AppState *state, QObject *parent) : QAbstractListModel(parent), m_state(state)
+ListBoxModel::ListBoxModel(AppState *state, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_state(state)
 {
     if (m_state)
         m_state->setListBoxTotalSize(0);

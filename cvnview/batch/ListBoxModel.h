@@ -13,14 +13,13 @@
 
 #include <vector>
 
-
 namespace corvina {
 
 class AppState;
 
 struct ListBoxEntry {
     QString path;
-    qint64 size = -1;   // -1: unknown (the path was not found)
+    qint64 size = -1; // -1: unknown (the path was not found)
 };
 
 class ListBoxModel : public QAbstractListModel {
@@ -50,8 +49,8 @@ public:
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
     int selectedCount() const;
-    QStringList paths() const;            // list order
-    QStringList selectedPaths() const;    // list order
+    QStringList paths() const; // list order
+    QStringList selectedPaths() const; // list order
     // The longest entry by characters; the view measures only this one.
     QString longestText() const;
 
@@ -98,7 +97,7 @@ private:
     QPointer<AppState> m_state;
     QPointer<QItemSelectionModel> m_selection;
     std::vector<ListBoxEntry> m_entries;
-    QHash<QString, char> m_index;   // the set of paths
+    QHash<QString, char> m_index; // the set of paths
     qint64 m_total = 0;
     int m_bulkDepth = 0;
 };

@@ -44,7 +44,8 @@ QStringList localPaths(const QMimeData *mime)
 
 } // namespace
 
-ListBoxView::ListBoxView(QWidget *parent) : QListView(parent)
+ListBoxView::ListBoxView(QWidget *parent)
+    : QListView(parent)
 {
     setObjectName(QStringLiteral("ListBox1"));
     setSelectionMode(QAbstractItemView::ExtendedSelection);

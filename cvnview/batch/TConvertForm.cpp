@@ -56,7 +56,8 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &caption)
 
 } // namespace
 
-TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
+TConvertForm::TConvertForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ConvertForm"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -71,8 +72,9 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
     SpeedButton1->setFocusPolicy(Qt::NoFocus);
 
     RadioGroup1 = dropDown(this, "RadioGroup1", writableFormats());
-    RadioGroup2 = dropDown(this, "RadioGroup2", {"Automatic", "Monochrome", "16 color", "256 color", "True color",
-                                                 "16 system colors", "JPEG grayscale"});
+    RadioGroup2 = dropDown(
+        this, "RadioGroup2",
+        {"Automatic", "Monochrome", "16 color", "256 color", "True color", "16 system colors", "JPEG grayscale"});
     Resize = check(this, "Resize", QStringLiteral("&Resize Image"));
     ResizeWithRatio = check(this, "ResizeWithRatio", QStringLiteral("Resi&ze Image Proportionally"));
 
@@ -167,8 +169,8 @@ TConvertForm::TConvertForm(QWidget *parent) : QDialog(parent)
 bool TConvertForm::eventFilter(QObject *watched, QEvent *event)
 {
     // F3 in the name field opens the browser (TargetDirKeyDown).
-    if (watched == TargetDir && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
+    if (watched == TargetDir && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F3) {
         SpeedButton1Click();
         return true;
     }
@@ -247,9 +249,10 @@ void TConvertForm::BitBtn1Click()
         return;
     }
     if (TargetDir->text().trimmed().isEmpty()) {
-        const int answer = Dialogs::ask(MsgKind::Confirmation,
-                                        QStringLiteral("Images will be saved in \r\n") + m_currentFolder + QStringLiteral("?"),
-                                        MbOk | MbCancel, MbOk, this);
+        const int answer =
+            Dialogs::ask(MsgKind::Confirmation,
+                         QStringLiteral("Images will be saved in \r\n") + m_currentFolder + QStringLiteral("?"),
+                         MbOk | MbCancel, MbOk, this);
         if (answer != MbOk)
             return;
         TargetDir->setText(m_currentFolder);
@@ -275,7 +278,8 @@ void TConvertForm::BitBtn2Click()
 void TConvertForm::SpeedButton1Click()
 {
     if (m_mode == Mode::Save) {
-        const QString name = Dialogs::saveFile(QString(), TargetDir->text(), QStringLiteral("Al files (*)"), nullptr, this);
+        const QString name =
+            Dialogs::saveFile(QString(), TargetDir->text(), QStringLiteral("Al files (*)"), nullptr, this);
         if (!name.isEmpty())
             TargetDir->setText(name);
         return;

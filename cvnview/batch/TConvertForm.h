@@ -53,7 +53,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public:
-
     QLabel *TargetDirLabel = nullptr;
     QLineEdit *TargetDir = nullptr;
     QToolButton *SpeedButton1 = nullptr;

@@ -10,7 +10,8 @@
 
 namespace corvina {
 
-TReportForm::TReportForm(QWidget *parent) : QDialog(parent)
+TReportForm::TReportForm(QWidget *parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportForm"));
     setWindowTitle(QStringLiteral("Result Report"));

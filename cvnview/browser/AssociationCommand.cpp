@@ -2,6 +2,9 @@
 
 namespace corvina {
 
-void AssociationCommand::AssociateFileTypes1Click() { unavailable("AssociateFileTypes1Click"); }
+void AssociationCommand::AssociateFileTypes1Click()
+{
+    unavailable("AssociateFileTypes1Click");
+}
 
 } // namespace corvina

@@ -9,7 +9,8 @@
 namespace corvina {
 
 BookmarkCommand::BookmarkCommand(CommandHost &host, TPathComboBox &path)
-    : HostedCommand(host), m_path(path)
+    : HostedCommand(host)
+    , m_path(path)
 {
 }
 
@@ -46,7 +47,13 @@ void BookmarkCommand::rebuildMenu()
     }
 }
 
-void BookmarkCommand::AddBookmark1Click() { unavailable("AddBookmark1Click"); }
-void BookmarkCommand::GotoBookmark1Click() { unavailable("GotoBookmark1Click"); }
+void BookmarkCommand::AddBookmark1Click()
+{
+    unavailable("AddBookmark1Click");
+}
+void BookmarkCommand::GotoBookmark1Click()
+{
+    unavailable("GotoBookmark1Click");
+}
 
 } // namespace corvina

@@ -43,7 +43,7 @@ constexpr int kLargeIconColumns = 16;
 class TFileList::ItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize cell;   // invalid: the style's own size
+    QSize cell; // invalid: the style's own size
     bool breakAnywhere = false;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -61,13 +61,13 @@ protected:
             const QString &name = option->text;
             QString text;
             text.reserve(name.size() * 2);
-            int run = 0;   // characters since the last break opportunity
+            int run = 0; // characters since the last break opportunity
             for (qsizetype i = 0; i < name.size(); ++i) {
                 const QChar c = name[i];
                 if (i > 0 && !c.isSpace() && !name[i - 1].isSpace() && !c.isLowSurrogate() && !c.isMark()) {
                     const bool afterPunct = QStringView(u"-_.,+~").contains(name[i - 1]);
                     if (afterPunct || run >= kLargeIconColumns - 2) {
-                        text += QChar(0x200B);   // zero-width space: a break opportunity
+                        text += QChar(0x200B); // zero-width space: a break opportunity
                         run = 0;
                     }
                 }
@@ -127,8 +127,8 @@ TFileList::TFileList(QWidget *parent)
     // all entries again on every read.
     m_selection = new RowSelectionModel(m_model, this);
 
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(m_listView),
-                                    static_cast<QAbstractItemView *>(m_treeView)}) {
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_listView), static_cast<QAbstractItemView *>(m_treeView)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         // Drag enabled so a press on a selected item keeps the selection;
@@ -333,8 +333,7 @@ void TFileList::applyViewStyle()
         m_listView->setIconSize(QSize(16, 16));
         m_listView->setWordWrap(false);
         break;
-    case ViewStyle::Details:
-        break;
+    case ViewStyle::Details: break;
     }
     m_listView->setWrapping(true);
     m_listView->setResizeMode(QListView::Adjust);
@@ -724,8 +723,8 @@ bool TFileList::handleKeyPress(QKeyEvent *event)
     if (isEditing())
         return false;
     // Ctrl alone; Ctrl with Shift or Alt counts as "any other modifiers".
-    const bool ctrl = (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-                      == Qt::ControlModifier;
+    const bool ctrl =
+        (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
@@ -739,9 +738,7 @@ bool TFileList::handleKeyPress(QKeyEvent *event)
             emit returnPressed();
         return true;
     }
-    case Qt::Key_Backspace:
-        upOneLevel();
-        return true;
+    case Qt::Key_Backspace: upOneLevel(); return true;
     case Qt::Key_Insert:
         if (selectedCount() > 0) {
             emit insertPressed(ctrl);
@@ -749,8 +746,7 @@ bool TFileList::handleKeyPress(QKeyEvent *event)
                 setSelected(focusedIndex(), true);
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -777,16 +773,14 @@ bool TFileList::eventFilter(QObject *watched, QEvent *event)
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            m_pressOnItem = mouse->button() == Qt::LeftButton
-                            && view->indexAt(mouse->position().toPoint()).isValid();
+            m_pressOnItem = mouse->button() == Qt::LeftButton && view->indexAt(mouse->position().toPoint()).isValid();
             m_pressPos = mouse->position().toPoint();
             break;
         }
         case QEvent::MouseMove: {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (m_pressOnItem && (mouse->buttons() & Qt::LeftButton)
-                && (mouse->position().toPoint() - m_pressPos).manhattanLength()
-                       >= QApplication::startDragDistance()
+                && (mouse->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()
                 && selectedCount() > 0) {
                 m_pressOnItem = false;
                 startDrag();
@@ -794,11 +788,8 @@ bool TFileList::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         }
-        case QEvent::MouseButtonRelease:
-            m_pressOnItem = false;
-            break;
-        default:
-            break;
+        case QEvent::MouseButtonRelease: m_pressOnItem = false; break;
+        default: break;
         }
     }
     return QWidget::eventFilter(watched, event);

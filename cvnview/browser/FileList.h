@@ -49,29 +49,29 @@ public:
     // Re-sorts in memory, keeping selection and focus on the same entries.
     void setSortOrder(SortOrder order);
     QString mask() const { return m_maskText; }
-    void setMask(const QString &mask);            // re-reads the folder
+    void setMask(const QString &mask); // re-reads the folder
     bool displayDirs() const { return m_displayDirs; }
-    void setDisplayDirs(bool on);                 // re-reads when changed
+    void setDisplayDirs(bool on); // re-reads when changed
     bool showHidden() const { return m_showHidden; }
-    void setShowHidden(bool on);                  // re-reads when changed
+    void setShowHidden(bool on); // re-reads when changed
 
     int count() const;
     QString name(int row) const;
-    QString path(int row) const;                  // directory() + name
+    QString path(int row) const; // directory() + name
     bool isDir(int row) const;
     qint64 size(int row) const;
-    QString typeName(int row) const;              // the "Type" column
+    QString typeName(int row) const; // the "Type" column
     QString typeNameOfPath(const QString &path) const;
 
     int selectedCount() const;
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);
-    QStringList selectedPaths() const;            // display order
-    QStringList allFilePaths() const;             // every listed file (no folders)
-    qint64 selectedTotalSize() const;             // 64-bit
+    QStringList selectedPaths() const; // display order
+    QStringList allFilePaths() const; // every listed file (no folders)
+    qint64 selectedTotalSize() const; // 64-bit
 
-    int focusedIndex() const;                     // -1: no focused item
-    void setFocusedIndex(int row);                // focus only, selection untouched
+    int focusedIndex() const; // -1: no focused item
+    void setFocusedIndex(int row); // focus only, selection untouched
     QString focusedPath() const;
     bool focusedIsDir() const;
     bool isEditing() const;
@@ -99,7 +99,7 @@ public:
     QAbstractItemView *currentView() const;
     FolderModel *model() const { return m_model; }
 
-    using RowRanges = std::vector<std::pair<int, int>>;   // inclusive, sorted, disjoint
+    using RowRanges = std::vector<std::pair<int, int>>; // inclusive, sorted, disjoint
     RowRanges selectedRanges() const;
 
 signals:

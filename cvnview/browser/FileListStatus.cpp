@@ -43,9 +43,8 @@ QString FileListStatus::imageText(const ImageInfo &info, FileKind kind)
         return QString();
     const QString format = kind == FileKind::AnimatedGif ? QStringLiteral("Animated GIF") : info.formatName;
     const QString compression = info.compression == u"None" ? QString() : info.compression;
-    return format + QStringLiteral("  ") + QString::number(info.width) + u'x'
-           + QString::number(info.height) + QStringLiteral("  ") + colourText(info.bitsPerPixel)
-           + compression;
+    return format + QStringLiteral("  ") + QString::number(info.width) + u'x' + QString::number(info.height)
+        + QStringLiteral("  ") + colourText(info.bitsPerPixel) + compression;
 }
 
 FileLabelTexts FileListStatus::fileLabels(const TFileList &list, const QString &currentFile)
@@ -58,8 +57,7 @@ FileLabelTexts FileListStatus::fileLabels(const TFileList &list, const QString &
     return {currentFile + u' ', list.typeNameOfPath(currentFile) + u' '};
 }
 
-StatusTexts FileListStatus::update(const TFileList &list, const CurrentState &state,
-                                   const QLocale &locale) const
+StatusTexts FileListStatus::update(const TFileList &list, const CurrentState &state, const QLocale &locale) const
 {
     StatusTexts texts;
     texts.labels = fileLabels(list, state.currentFile);

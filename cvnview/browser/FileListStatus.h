@@ -4,7 +4,7 @@
 // main window puts the texts into its widgets.
 
 #include "common/AppState.h"
-#include "cvnview/viewer/imaging/ImageCodec.h"   // ImageInfo only; the query is injected
+#include "cvnview/viewer/imaging/ImageCodec.h" // ImageInfo only; the query is injected
 
 #include <QLocale>
 #include <QString>
@@ -16,15 +16,15 @@ namespace corvina {
 class TFileList;
 
 struct FileLabelTexts {
-    QString fileName;   // LabelFilename
-    QString fileType;   // LabelFileType
+    QString fileName; // LabelFilename
+    QString fileType; // LabelFileType
 };
 
 struct StatusTexts {
     FileLabelTexts labels;
-    QString selection;              // StatPanel1
-    QString size;                   // StatPanel2
-    std::optional<QString> image;   // StatPanel3; nullopt: leave as it is
+    QString selection; // StatPanel1
+    QString size; // StatPanel2
+    std::optional<QString> image; // StatPanel3; nullopt: leave as it is
 };
 
 class FileListStatus {
@@ -53,8 +53,7 @@ public:
     // UpdateFileLabels.
     static FileLabelTexts fileLabels(const TFileList &list, const QString &currentFile);
     // UpdateStatusBar.
-    StatusTexts update(const TFileList &list, const CurrentState &state,
-                       const QLocale &locale = QLocale()) const;
+    StatusTexts update(const TFileList &list, const CurrentState &state, const QLocale &locale = QLocale()) const;
 
 private:
     HeaderQuery m_query;

@@ -12,7 +12,7 @@ namespace corvina {
 
 class FileMask {
 public:
-    FileMask();                                 // matches everything
+    FileMask(); // matches everything
     explicit FileMask(const QString &maskText);
 
     // The patterns of a mask text, upper-cased; never empty.

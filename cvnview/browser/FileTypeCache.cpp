@@ -42,9 +42,9 @@ int FileTypeCache::typeIndexOf(const FileEntry &entry)
     } else if (!S_ISREG(entry.mode) && !S_ISLNK(entry.mode)) {
         // Sockets, FIFOs and devices have types of their own.
         const char *mime = S_ISFIFO(entry.mode) ? "inode/fifo"
-                         : S_ISSOCK(entry.mode) ? "inode/socket"
-                         : S_ISCHR(entry.mode)  ? "inode/chardevice"
-                         : S_ISBLK(entry.mode)  ? "inode/blockdevice"
+            : S_ISSOCK(entry.mode)              ? "inode/socket"
+            : S_ISCHR(entry.mode)               ? "inode/chardevice"
+            : S_ISBLK(entry.mode)               ? "inode/blockdevice"
                                                 : "application/octet-stream";
         index = indexOfMime(m_db.mimeTypeForName(QString::fromLatin1(mime)));
     } else {
@@ -89,8 +89,7 @@ QIcon FileTypeCache::icon(int index)
             info.icon = QIcon::fromTheme(info.genericIconName);
         if (info.icon.isNull() && qApp) {
             const bool folder = index == m_folder;
-            info.icon = QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon
-                                                                   : QStyle::SP_FileIcon);
+            info.icon = QApplication::style()->standardIcon(folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         }
     }
     return info.icon;

@@ -17,8 +17,7 @@ QList<std::pair<QString, QString>> TFilterForm::namedMasks()
         {QStringLiteral("All supported formats"),
          QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD;*.WAV;*.MID;"
                         "*.RMI;*.AVI;*.MOV;*.MPG;*.DAT;*.CUR;*.ANI;*.ZIP")},
-        {QStringLiteral("Image files"),
-         QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD")},
+        {QStringLiteral("Image files"), QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD")},
         {QStringLiteral("Bitmap files (*.BMP)"), QStringLiteral("*.BMP")},
         {QStringLiteral("JPEG files (*.JPG)"), QStringLiteral("*.JPG")},
         {QStringLiteral("GIF files (*.GIF)"), QStringLiteral("*.GIF")},
@@ -30,8 +29,7 @@ QList<std::pair<QString, QString>> TFilterForm::namedMasks()
 }
 
 TFilterForm::TFilterForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FilterForm"));
     setWindowTitle(tr("Customize Filter"));

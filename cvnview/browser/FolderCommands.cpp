@@ -15,7 +15,9 @@
 namespace corvina {
 
 FolderCommands::FolderCommands(CommandHost &host, TFileList &list, TPathComboBox &path)
-    : HostedCommand(host), m_list(list), m_path(path)
+    : HostedCommand(host)
+    , m_list(list)
+    , m_path(path)
 {
 }
 

@@ -18,8 +18,8 @@ public:
     FolderCommands(CommandHost &host, TFileList &list, TPathComboBox &path);
     ~FolderCommands() override;
 
-    void SpeedButton1Click();       // folder picker
-    void SpeedButton16Click();      // up one level
+    void SpeedButton1Click(); // folder picker
+    void SpeedButton16Click(); // up one level
     void RefreshDirectory1Click();
     void ChangeFilter1Click();
     void SelectFiles1Click();

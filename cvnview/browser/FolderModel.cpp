@@ -136,16 +136,11 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         switch (index.column()) {
-        case NameColumn:
-            return e.name;
-        case SizeColumn:
-            return sizeText(e, m_locale);
-        case TypeColumn:
-            return m_types.typeName(m_types.typeIndexOf(e));
-        case ModifiedColumn:
-            return m_locale.toString(QDateTime::fromMSecsSinceEpoch(e.mtimeMs), QLocale::ShortFormat);
-        case AttributesColumn:
-            return FolderReader::permissionString(e.mode);
+        case NameColumn: return e.name;
+        case SizeColumn: return sizeText(e, m_locale);
+        case TypeColumn: return m_types.typeName(m_types.typeIndexOf(e));
+        case ModifiedColumn: return m_locale.toString(QDateTime::fromMSecsSinceEpoch(e.mtimeMs), QLocale::ShortFormat);
+        case AttributesColumn: return FolderReader::permissionString(e.mode);
         }
         break;
     case Qt::DecorationRole:
@@ -156,8 +151,7 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
         if (index.column() == SizeColumn)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         break;
-    default:
-        break;
+    default: break;
     }
     return {};
 }
@@ -181,8 +175,7 @@ Qt::ItemFlags FolderModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     // Captions are read-only; renaming is done by its own command.
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled
-         | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
 } // namespace corvina

@@ -78,12 +78,11 @@ FolderReadResult FolderReader::read(const QString &folder, const FolderReadOptio
             maskChecked = true;
         }
         if (!statEntry(dirfd(dir), raw, entry))
-            continue;   // vanished between readdir and stat
+            continue; // vanished between readdir and stat
         if (entry.isDir) {
             if (!options.displayDirs)
                 continue;
-        } else if (!maskChecked && !maskAll
-                   && !options.mask.matchesUpper(entry.name.toUpper())) {
+        } else if (!maskChecked && !maskAll && !options.mask.matchesUpper(entry.name.toUpper())) {
             continue;
         }
         result.entries.push_back(std::move(entry));
@@ -95,10 +94,12 @@ FolderReadResult FolderReader::read(const QString &folder, const FolderReadOptio
 QString FolderReader::permissionString(quint32 mode)
 {
     QString s(9, u'-');
-    static const struct { quint32 bit; char16_t ch; } bits[9] = {
-        {S_IRUSR, u'r'}, {S_IWUSR, u'w'}, {S_IXUSR, u'x'},
-        {S_IRGRP, u'r'}, {S_IWGRP, u'w'}, {S_IXGRP, u'x'},
-        {S_IROTH, u'r'}, {S_IWOTH, u'w'}, {S_IXOTH, u'x'},
+    static const struct {
+        quint32 bit;
+        char16_t ch;
+    } bits[9] = {
+        {S_IRUSR, u'r'}, {S_IWUSR, u'w'}, {S_IXUSR, u'x'}, {S_IRGRP, u'r'}, {S_IWGRP, u'w'},
+        {S_IXGRP, u'x'}, {S_IROTH, u'r'}, {S_IWOTH, u'w'}, {S_IXOTH, u'x'},
     };
     for (int i = 0; i < 9; ++i) {
         if (mode & bits[i].bit)

@@ -10,25 +10,25 @@
 namespace corvina {
 
 struct FileEntry {
-    QString name;            // as the OS gives it, decoded with QFile::decodeName
-    qint64 size = 0;         // bytes; 0 for folders
-    qint64 mtimeMs = 0;      // modification time, ms since the epoch
-    quint32 mode = 0;        // st_mode of the target (of the link itself when broken)
-    bool isDir = false;      // a folder, or a link to one
+    QString name; // as the OS gives it, decoded with QFile::decodeName
+    qint64 size = 0; // bytes; 0 for folders
+    qint64 mtimeMs = 0; // modification time, ms since the epoch
+    quint32 mode = 0; // st_mode of the target (of the link itself when broken)
+    bool isDir = false; // a folder, or a link to one
     bool isLink = false;
-    mutable int typeIndex = -1;   // FileTypeCache index, filled on demand
+    mutable int typeIndex = -1; // FileTypeCache index, filled on demand
 };
 
 struct FolderReadOptions {
     bool showHidden = false;
     bool displayDirs = true;
-    FileMask mask;           // applied to files only; folders follow displayDirs
+    FileMask mask; // applied to files only; folders follow displayDirs
 };
 
 struct FolderReadResult {
-    bool ok = false;         // false: the folder could not be opened
-    int error = 0;           // errno when !ok
-    std::vector<FileEntry> entries;   // in directory order
+    bool ok = false; // false: the folder could not be opened
+    int error = 0; // errno when !ok
+    std::vector<FileEntry> entries; // in directory order
 };
 
 class FolderReader {

@@ -141,7 +141,7 @@ bool TPathComboBox::openTypedPath(const QString &text)
     if (typed == u"~" || typed.startsWith(u"~/"))
         typed = QDir::homePath() + typed.mid(1);
     const QString target = normalized(typed);
-    const QFileInfo info(QDir::cleanPath(target));   // a trailing '/' hides a file
+    const QFileInfo info(QDir::cleanPath(target)); // a trailing '/' hides a file
     if (!info.exists()) {
         Dialogs::error(tr("The folder %1 does not exist.").arg(target), this);
         return false;
@@ -174,8 +174,7 @@ void TPathComboBox::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     QComboBox::keyPressEvent(event);
 }

@@ -17,7 +17,7 @@ namespace corvina {
 class RowSelectionModel : public QItemSelectionModel {
     Q_OBJECT
 public:
-    using Rows = std::vector<std::pair<int, int>>;   // inclusive, sorted, disjoint
+    using Rows = std::vector<std::pair<int, int>>; // inclusive, sorted, disjoint
 
     explicit RowSelectionModel(QAbstractItemModel *model, QObject *parent = nullptr);
 

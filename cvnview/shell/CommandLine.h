@@ -8,8 +8,8 @@ namespace corvina {
 
 struct CommandLineResult {
     bool startedWithArgument = false;
-    QString folder;     // with trailing '/', or empty
-    QString file;       // name without folder, or empty
+    QString folder; // with trailing '/', or empty
+    QString file; // name without folder, or empty
 };
 
 // Uses only the first argument (after the program name). The path keeps its

@@ -40,8 +40,8 @@ std::vector<DefaultKey> defaultsBesideOptions(const DefaultsContext &c)
     using V = DefaultValue;
     const int left = (c.screenSize.width() - 550) / 2;
     const int top = (c.screenSize.height() - 340) / 2;
-    const QString filter = QStringLiteral(
-        "*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD;*.WAV;*.MID;*.RMI;*.AVI;*.MOV;*.MPG;*.DAT;*.CUR;*.ANI");
+    const QString filter = QStringLiteral("*.BMP;*.JPG;*.GIF;*.PNG;*.PCX;*.ICO;*.WMF;*.TGA;*.TIF;*.PCD;*.WAV;*.MID;*."
+                                          "RMI;*.AVI;*.MOV;*.MPG;*.DAT;*.CUR;*.ANI");
     return {
         {QString(),
          {{"Version", V::String, QStringLiteral("2.0b")},
@@ -60,9 +60,7 @@ std::vector<DefaultKey> defaultsBesideOptions(const DefaultsContext &c)
           {"ListboxPanel", V::Integer, -1}}},
         {QStringLiteral("\\General"), {{"LastDir", V::String, defaultLastDir(c.workingFolder)}}},
         {QStringLiteral("\\Files"), {{"Filter", V::String, filter}}},
-        {QStringLiteral("\\Image"),
-         {{"ShowImageToolbar", V::Bool, true},
-          {"ToolbarKind", V::Integer, 1}}},
+        {QStringLiteral("\\Image"), {{"ShowImageToolbar", V::Bool, true}, {"ToolbarKind", V::Integer, 1}}},
         {QStringLiteral("\\Conversion"),
          {{"ConvertTo", V::Integer, 0},
           {"SaveRes", V::Integer, 0},

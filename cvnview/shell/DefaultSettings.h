@@ -15,14 +15,14 @@ struct DefaultValue {
 };
 
 struct DefaultKey {
-    QString subKey;                      // "" for the root, else "\\General" ...
-    std::vector<DefaultValue> values;    // in the order they are written
+    QString subKey; // "" for the root, else "\\General" ...
+    std::vector<DefaultValue> values; // in the order they are written
 };
 
 // Facts of the running machine that some defaults derive from.
 struct DefaultsContext {
     QSize screenSize;
-    QString programFolder;               // with trailing '/'
+    QString programFolder; // with trailing '/'
     QString workingFolder;
 };
 

@@ -2,7 +2,9 @@
 
 namespace corvina {
 
-ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent) : QLabel(parent), m_mode(mode)
+ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget *parent)
+    : QLabel(parent)
+    , m_mode(mode)
 {
     // The width comes from the layout, never from the text.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -26,7 +28,9 @@ void ElidedLabel::elide()
     setText(fontMetrics().elidedText(m_fullText, m_mode, qMax(0, room)));
 }
 
-StatusPane::StatusPane(int designWidth, QWidget *parent) : QLabel(parent), m_designWidth(designWidth)
+StatusPane::StatusPane(int designWidth, QWidget *parent)
+    : QLabel(parent)
+    , m_designWidth(designWidth)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }

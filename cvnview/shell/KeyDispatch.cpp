@@ -11,22 +11,34 @@ enum Mods : int { None = 0, Shift = 1, Ctrl = 2, Alt = 4, AnyMods = -1 };
 int modsOf(Qt::KeyboardModifiers m)
 {
     int r = None;
-    if (m & Qt::ShiftModifier) r |= Shift;
-    if (m & Qt::ControlModifier) r |= Ctrl;
-    if (m & Qt::AltModifier) r |= Alt;
+    if (m & Qt::ShiftModifier)
+        r |= Shift;
+    if (m & Qt::ControlModifier)
+        r |= Ctrl;
+    if (m & Qt::AltModifier)
+        r |= Alt;
     return r;
 }
 
-enum class Cond { Always, FileListFocusedNotEditing, NotEditing, PlayerInUse, StretchVisible,
-                  TileVisible, CenterVisible, SaveAsEnabled, FullScreenVisible };
+enum class Cond {
+    Always,
+    FileListFocusedNotEditing,
+    NotEditing,
+    PlayerInUse,
+    StretchVisible,
+    TileVisible,
+    CenterVisible,
+    SaveAsEnabled,
+    FullScreenVisible
+};
 
 struct Row {
     int key;
-    int mods;        // AnyMods matches every combination
-    bool keypad;     // the key must come from the keypad
+    int mods; // AnyMods matches every combination
+    bool keypad; // the key must come from the keypad
     Cond cond;
     KeyCommand command;
-    bool textKey = false;   // edits text: left to a focused text field
+    bool textKey = false; // edits text: left to a focused text field
 };
 
 // Rows that apply whatever is current.
@@ -110,14 +122,11 @@ KeyCommand dispatchKey(int key, Qt::KeyboardModifiers modifiers, const KeyContex
         return c;
     switch (context.currentKind) {
     case FileKind::Sound:
-    case FileKind::Video:
-        return firstMatch(kMediaRows, key, modifiers, context);
+    case FileKind::Video: return firstMatch(kMediaRows, key, modifiers, context);
     case FileKind::StillImage:
     case FileKind::Bitmap:
-    case FileKind::AnimatedGif:
-        return firstMatch(kImageRows, key, modifiers, context);
-    default:
-        return KeyCommand::None;
+    case FileKind::AnimatedGif: return firstMatch(kImageRows, key, modifiers, context);
+    default: return KeyCommand::None;
     }
 }
 

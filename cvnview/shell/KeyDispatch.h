@@ -36,7 +36,7 @@ enum class KeyCommand {
 
 // What the table's conditions look at, sampled at the key press.
 struct KeyContext {
-    FileKind currentKind = FileKind::Other;   // kind of the current file
+    FileKind currentKind = FileKind::Other; // kind of the current file
     bool fileListFocused = false;
     bool fileListEditing = false;
     // A text field (the path box, a spin box) has the focus: keys that edit

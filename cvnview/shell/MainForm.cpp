@@ -47,7 +47,8 @@ public:
 } // namespace
 
 TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
-    : QMainWindow(parent), m_state(new AppState(this))
+    : QMainWindow(parent)
+    , m_state(new AppState(this))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Corvina"));

@@ -74,7 +74,7 @@ public:
     AppState &state() const { return *m_state; }
     QAction *action(const QString &name) const;
     QMenu *popup(const QString &name) const;
-    QWidget *component(const QString &name) const;   // any named control
+    QWidget *component(const QString &name) const; // any named control
 
     void setPlayer(TPlayer *player);
     TPlayer *player() const { return m_player; }
@@ -283,9 +283,8 @@ private:
     void buildBrowsingColumn();
     void buildPreviewArea();
     void buildStatusBar();
-    QToolButton *speedButton(QWidget *parent, const char *name, const QString &tooltip,
-                             const QString &icon, void (TMainForm::*handler)(), int width = 24,
-                             int height = 24);
+    QToolButton *speedButton(QWidget *parent, const char *name, const QString &tooltip, const QString &icon,
+                             void (TMainForm::*handler)(), int width = 24, int height = 24);
     void setListBoxPanelState(int state);
     // MainFormMenus.cpp
     void buildMenus();

@@ -14,9 +14,15 @@
 
 namespace corvina {
 
-AppState &MainFormHost::appState() { return m_main->state(); }
+AppState &MainFormHost::appState()
+{
+    return m_main->state();
+}
 
-QString MainFormHost::currentFolder() const { return m_main->fileList()->directory(); }
+QString MainFormHost::currentFolder() const
+{
+    return m_main->fileList()->directory();
+}
 
 QList<ListedFile> MainFormHost::listedFiles(bool selectedOnly) const
 {
@@ -42,11 +48,26 @@ QStringList MainFormHost::operationFiles() const
     return files;
 }
 
-void MainFormHost::refreshFileList() { m_main->RefreshDirectory1Click(); }
-void MainFormHost::updateStatus() { m_main->UpdateStatusBar(); }
-void MainFormHost::closePreview() { m_main->ClosePreview(); }
-QWidget *MainFormHost::previewArea() { return m_main->imageView()->parentWidget(); }
-void MainFormHost::focusFileList() { m_main->fileList()->setFocus(); }
+void MainFormHost::refreshFileList()
+{
+    m_main->RefreshDirectory1Click();
+}
+void MainFormHost::updateStatus()
+{
+    m_main->UpdateStatusBar();
+}
+void MainFormHost::closePreview()
+{
+    m_main->ClosePreview();
+}
+QWidget *MainFormHost::previewArea()
+{
+    return m_main->imageView()->parentWidget();
+}
+void MainFormHost::focusFileList()
+{
+    m_main->fileList()->setFocus();
+}
 
 void MainFormHost::reportUnavailable(const QString &handler)
 {
@@ -54,8 +75,14 @@ void MainFormHost::reportUnavailable(const QString &handler)
     emit m_main->commandUnavailable(handler);
 }
 
-bool MainFormHost::option(const char *name) const { return m_main->option(name); }
-QWidget *MainFormHost::dialogParent() { return m_main; }
+bool MainFormHost::option(const char *name) const
+{
+    return m_main->option(name);
+}
+QWidget *MainFormHost::dialogParent()
+{
+    return m_main;
+}
 
 void MainFormHost::playerNotOnTop()
 {
@@ -77,7 +104,10 @@ bool MainFormHost::displayMode(DisplayMode mode) const
     return item && item->isChecked();
 }
 
-void MainFormHost::updateFileLabels() { m_main->UpdateFileLabels(); }
+void MainFormHost::updateFileLabels()
+{
+    m_main->UpdateFileLabels();
+}
 
 void MainFormHost::setFileLabels(const QString &name, const QString &type)
 {
@@ -87,11 +117,26 @@ void MainFormHost::setFileLabels(const QString &name, const QString &type)
         label->setFullText(type);
 }
 
-int MainFormHost::listCount() const { return m_main->fileList()->count(); }
-int MainFormHost::focusedRow() const { return m_main->fileList()->focusedIndex(); }
-QString MainFormHost::listPath(int row) const { return m_main->fileList()->path(row); }
-bool MainFormHost::listIsFolder(int row) const { return m_main->fileList()->isDir(row); }
-int MainFormHost::selectedCount() const { return m_main->fileList()->selectedCount(); }
+int MainFormHost::listCount() const
+{
+    return m_main->fileList()->count();
+}
+int MainFormHost::focusedRow() const
+{
+    return m_main->fileList()->focusedIndex();
+}
+QString MainFormHost::listPath(int row) const
+{
+    return m_main->fileList()->path(row);
+}
+bool MainFormHost::listIsFolder(int row) const
+{
+    return m_main->fileList()->isDir(row);
+}
+int MainFormHost::selectedCount() const
+{
+    return m_main->fileList()->selectedCount();
+}
 
 void MainFormHost::selectOnly(int row, bool scroll)
 {
@@ -104,6 +149,9 @@ void MainFormHost::selectOnly(int row, bool scroll)
         list.scrollToFocused();
 }
 
-void MainFormHost::enterFolder(const QString &path) { m_main->fileList()->enterFolder(path); }
+void MainFormHost::enterFolder(const QString &path)
+{
+    m_main->fileList()->enterFolder(path);
+}
 
 } // namespace corvina

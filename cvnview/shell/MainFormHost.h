@@ -10,7 +10,10 @@ class TMainForm;
 
 class MainFormHost : public CommandHost, public PreviewHost {
 public:
-    explicit MainFormHost(TMainForm *main) : m_main(main) {}
+    explicit MainFormHost(TMainForm *main)
+        : m_main(main)
+    {
+    }
 
     AppState &appState() override;
     QString currentFolder() const override;

@@ -58,8 +58,8 @@ struct ImageButtonSpec {
     void (TMainForm::*handler)();
     bool standard;
     bool spacerAfter;
-    bool large;          // 25 x 25
-    bool repeats;        // repeats while held
+    bool large; // 25 x 25
+    bool repeats; // repeats while held
 };
 
 const ImageButtonSpec kImageButtons[] = {
@@ -68,31 +68,34 @@ const ImageButtonSpec kImageButtons[] = {
     {"TileBtn", "Tile image", "view-grid", &TMainForm::TileImage1Click, true, false, false, false},
     {"ZoomInBtn", "Zoom in", "zoom-in", &TMainForm::ZoomIn1Click, true, false, true, true},
     {"ZoomOutBtn", "Zoom out", "zoom-out", &TMainForm::ZoomOut1Click, true, false, true, true},
-    {"FullScreenBtn", "Display image in full screen", "view-fullscreen", &TMainForm::FullScreen1Click, true, false, false, false},
+    {"FullScreenBtn", "Display image in full screen", "view-fullscreen", &TMainForm::FullScreen1Click, true, false,
+     false, false},
     {"ReloadBtn", "Reload image", "view-refresh", &TMainForm::Reload1Click, true, true, false, false},
     {"PrevBtn", "Display previous image", "go-previous", &TMainForm::PrevImage1Click, true, false, false, false},
     {"NextBtn", "Display next image", "go-next", &TMainForm::Nextimage1Click, true, false, false, false},
     {"SaveAsBtn", "Save image", "document-save-as", &TMainForm::SaveAs1Click, true, false, false, false},
-    {"CopyClipBtn", "Copy image to clipboard", "edit-copy", &TMainForm::CopytoClipboard1Click, false, false, false, false},
-    {"PastClipBtn", "Paste image from clipboard", "edit-paste", &TMainForm::PasteFromClipboard1Click, false, true, false, false},
+    {"CopyClipBtn", "Copy image to clipboard", "edit-copy", &TMainForm::CopytoClipboard1Click, false, false, false,
+     false},
+    {"PastClipBtn", "Paste image from clipboard", "edit-paste", &TMainForm::PasteFromClipboard1Click, false, true,
+     false, false},
     {"FlipBtn", "Flip image", "object-flip-horizontal", &TMainForm::FlipImage1Click, false, false, false, false},
     {"RotateBtn", "Rotate image", "object-rotate-right", &TMainForm::RotateImage1Click, false, false, false, false},
-    {"EffectsBtn", "Add filters and special effects to image", "applications-graphics", &TMainForm::MoreEffects1Click, false, true, false, false},
+    {"EffectsBtn", "Add filters and special effects to image", "applications-graphics", &TMainForm::MoreEffects1Click,
+     false, true, false, false},
     {"PrintBtn", "Print image", "document-print", &TMainForm::PrintImage1Click, false, false, true, false},
     {"ScanBtn", "Scan image", "scanner", &TMainForm::ScanImage1Click, false, false, true, false},
 };
 
 } // namespace
 
-QToolButton *TMainForm::speedButton(QWidget *parent, const char *name, const QString &tooltip,
-                                    const QString &icon, void (TMainForm::*handler)(), int width,
-                                    int height)
+QToolButton *TMainForm::speedButton(QWidget *parent, const char *name, const QString &tooltip, const QString &icon,
+                                    void (TMainForm::*handler)(), int width, int height)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
-    b->setAutoRaise(true);                 // flat until the mouse is over it
+    b->setAutoRaise(true); // flat until the mouse is over it
     b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);         // glyph only: the tooltip names it
+    b->setAccessibleName(tooltip); // glyph only: the tooltip names it
     b->setIcon(themeIcon(icon, QStyle::SP_FileIcon, b->palette()));
     b->setFixedSize(width, height);
     b->setFocusPolicy(Qt::TabFocus);
@@ -151,7 +154,14 @@ void TMainForm::buildToolbarPanel()
     Panel3 = panel(ToolbarPanel, "Panel3", QFrame::Panel, QFrame::Raised);
     Panel3->setFixedWidth(233);
     row->addWidget(Panel3);
-    struct Btn { const char *name; int left; int width; const char *tip; const char *icon; void (TMainForm::*h)(); };
+    struct Btn {
+        const char *name;
+        int left;
+        int width;
+        const char *tip;
+        const char *icon;
+        void (TMainForm::*h)();
+    };
     const Btn buttons[] = {
         {"SpeedButton1", 7, 24, "Change directory", "folder-open", &TMainForm::SpeedButton1Click},
         {"SpeedButton14", 34, 24, "Refresh directory", "view-refresh", &TMainForm::RefreshDirectory1Click},
@@ -244,15 +254,20 @@ void TMainForm::buildBrowsingColumn()
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setSpacing(2);
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton7", tr("Add selected files to list box"),
-                                QStringLiteral("list-add"), &TMainForm::SpeedButton7Click, 20, 20), 0, 0);
+                                QStringLiteral("list-add"), &TMainForm::SpeedButton7Click, 20, 20),
+                    0, 0);
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton8", tr("Remove selected files from list box"),
-                                QStringLiteral("list-remove"), &TMainForm::SpeedButton8Click, 20, 20), 0, 1);
+                                QStringLiteral("list-remove"), &TMainForm::SpeedButton8Click, 20, 20),
+                    0, 1);
     grid->addWidget(speedButton(ListBoxPanel, "SpeedButton11", tr("Add all files to list box"),
-                                QStringLiteral("edit-select-all"), &TMainForm::SpeedButton11Click, 20, 20), 1, 0);
-    grid->addWidget(speedButton(ListBoxPanel, "SpeedButton12", tr("Clear list box"),
-                                QStringLiteral("edit-clear"), &TMainForm::SpeedButton12Click, 20, 20), 1, 1);
-    grid->addWidget(speedButton(ListBoxPanel, "SpeedButton13", tr("Actions"),
-                                QStringLiteral("open-menu"), &TMainForm::SpeedButton13Click, 20, 20), 2, 0);
+                                QStringLiteral("edit-select-all"), &TMainForm::SpeedButton11Click, 20, 20),
+                    1, 0);
+    grid->addWidget(speedButton(ListBoxPanel, "SpeedButton12", tr("Clear list box"), QStringLiteral("edit-clear"),
+                                &TMainForm::SpeedButton12Click, 20, 20),
+                    1, 1);
+    grid->addWidget(speedButton(ListBoxPanel, "SpeedButton13", tr("Actions"), QStringLiteral("open-menu"),
+                                &TMainForm::SpeedButton13Click, 20, 20),
+                    2, 0);
     grid->setRowStretch(3, 1);
     m_listBoxModel = new ListBoxModel(m_state, this);
     ListBox1 = new ListBoxView(ListPanel);
@@ -313,8 +328,8 @@ void TMainForm::buildPreviewArea()
     Panel7->addToolBar(Qt::TopToolBarArea, ImageToolbar);
     for (const ImageButtonSpec &spec : kImageButtons) {
         const int size = spec.large ? 25 : 24;
-        QToolButton *b = speedButton(ImageToolbar, spec.name, tr(spec.tooltip), QLatin1String(spec.icon),
-                                     spec.handler, size, size);
+        QToolButton *b =
+            speedButton(ImageToolbar, spec.name, tr(spec.tooltip), QLatin1String(spec.icon), spec.handler, size, size);
         if (spec.repeats) {
             b->setAutoRepeat(true);
             b->setAutoRepeatDelay(400);

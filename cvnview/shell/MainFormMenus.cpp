@@ -56,8 +56,8 @@ void TMainForm::buildMenus()
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     setMenuBar(MainMenu1);
 
-    QMenu *current = nullptr;        // menu that plain items go into
-    QMenu *submenu = nullptr;        // submenu opened by the last plain item without handler
+    QMenu *current = nullptr; // menu that plain items go into
+    QMenu *submenu = nullptr; // submenu opened by the last plain item without handler
     QHash<QString, QActionGroup *> groups;
 
     for (const MenuItemSpec &spec : menuTable()) {
@@ -77,7 +77,8 @@ void TMainForm::buildMenus()
             m_actions.insert(name, a);
             m_menus.insert(name, title);
             if (spec.handler)
-                connectGuarded(title, &QMenu::aboutToShow, this, [this, handler = spec.handler] { (this->*handler)(); });
+                connectGuarded(title, &QMenu::aboutToShow, this,
+                               [this, handler = spec.handler] { (this->*handler)(); });
             current = title;
             submenu = nullptr;
             continue;
@@ -146,9 +147,9 @@ void TMainForm::buildMenus()
     }
 
     // Design state of the checks.
-    for (const char *checked : {"ShowToolbar1", "ShowListBox1", "ShowStatusBar1", "DetailList1", "PDetailList",
-                                "SortName1", "PSortName", "Standardtoolbar", "Top1", "CenterImage1",
-                                "AnimatedGIF1", "ShowImageToolbar"})
+    for (const char *checked :
+         {"ShowToolbar1", "ShowListBox1", "ShowStatusBar1", "DetailList1", "PDetailList", "SortName1", "PSortName",
+          "Standardtoolbar", "Top1", "CenterImage1", "AnimatedGIF1", "ShowImageToolbar"})
         action(QLatin1String(checked))->setChecked(true);
 
     connectPopups();
@@ -195,10 +196,11 @@ void TMainForm::connectPopups()
     connectGuarded(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
-    connectGuarded(FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
-        FileList1RightClick();
-        popup(hasSelection ? QStringLiteral("FileListPopup1") : QStringLiteral("FileListPopup2"))->popup(globalPos);
-    });
+    connectGuarded(
+        FileList1, &TFileList::contextMenuRequested, this, [this](const QPoint &globalPos, bool hasSelection) {
+            FileList1RightClick();
+            popup(hasSelection ? QStringLiteral("FileListPopup1") : QStringLiteral("FileListPopup2"))->popup(globalPos);
+        });
 }
 
 void TMainForm::File1Click()
@@ -222,9 +224,9 @@ void TMainForm::File1Click()
         if (name == QLatin1String("ViewAsText1") || name == QLatin1String("ViewAsBinary1"))
             items.at(i)->setVisible(menu.viewItems);
         if (name == QLatin1String("ViewAsText1") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(menu.compressAndSend);   // the separator above "View As Text"
+            items.at(i - 1)->setVisible(menu.compressAndSend); // the separator above "View As Text"
         if (name == QLatin1String("Run1") && i > 0 && items.at(i - 1)->isSeparator())
-            items.at(i - 1)->setVisible(menu.viewItems);         // the separator below the two view items
+            items.at(i - 1)->setVisible(menu.viewItems); // the separator below the two view items
     }
     action(QStringLiteral("ExtractZIP2"))->setVisible(menu.zipItems);
     action(QStringLiteral("ViewZIP2"))->setVisible(menu.zipItems);
@@ -282,8 +284,8 @@ KeyContext TMainForm::keyContext() const
     // An editable combo box (the path box) keeps the focus for its text field.
     const auto *combo = qobject_cast<QComboBox *>(focus);
     c.textFieldFocused = qobject_cast<QLineEdit *>(focus) || (combo && combo->isEditable())
-                         || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QTextEdit *>(focus)
-                         || qobject_cast<QPlainTextEdit *>(focus);
+        || qobject_cast<QAbstractSpinBox *>(focus) || qobject_cast<QTextEdit *>(focus)
+        || qobject_cast<QPlainTextEdit *>(focus);
     c.fileListEditing = FileList1->isEditing();
     c.playerInUse = m_state->playerInUse();
     c.stretchVisible = action(QStringLiteral("StretchImage1"))->isVisible();

@@ -41,7 +41,8 @@ void TMainForm::LoadWindowSettings()
     // The first missing or mistyped value ends the reading silently; what
     // was not read keeps its initial state.
     try {
-        m_state->usageCounter = reg.ValueExists(QStringLiteral("Counter")) ? reg.ReadInteger(QStringLiteral("Counter")) : 1;
+        m_state->usageCounter =
+            reg.ValueExists(QStringLiteral("Counter")) ? reg.ReadInteger(QStringLiteral("Counter")) : 1;
         const int splitLeft = reg.ReadInteger(QStringLiteral("SplitLeft"));
         Splitter1->setSizes({splitLeft, qMax(1, width() - splitLeft)});
         const int listHeight = reg.ReadInteger(QStringLiteral("ListPanelHeight"));
@@ -77,10 +78,10 @@ void TMainForm::LoadWindowSettings()
         default: break;
         }
         const Qt::ToolBarArea area = Panel7->toolBarArea(ImageToolbar);
-        SelectToolbarOption(action(area == Qt::LeftToolBarArea    ? QStringLiteral("Left1")
-                                   : area == Qt::RightToolBarArea ? QStringLiteral("Right1")
-                                   : area == Qt::BottomToolBarArea ? QStringLiteral("Bottom1")
-                                                                   : QStringLiteral("Top1")));
+        SelectToolbarOption(action(area == Qt::LeftToolBarArea         ? QStringLiteral("Left1")
+                                       : area == Qt::RightToolBarArea  ? QStringLiteral("Right1")
+                                       : area == Qt::BottomToolBarArea ? QStringLiteral("Bottom1")
+                                                                       : QStringLiteral("Top1")));
     } catch (const RegistryError &e) {
         qCWarning(lcShell) << "window settings read up to a missing value:" << e.message();
     }
@@ -132,9 +133,9 @@ void TMainForm::FormClose()
         runGuarded([this] { SaveWindowSettings(); });
     ClosePreview();
     // The long-lived windows and any dialog still alive go with the main window.
-    static const char *const windows[] = {"TargetForm", "BookmarkForm", "About", "ConvertForm", "ReportForm",
-                                          "NewFolderForm", "OptForm", "Player", "FilterForm", "SelectForm",
-                                          "WallpaperForm", "SlideForm"};
+    static const char *const windows[] = {"TargetForm", "BookmarkForm",  "About",         "ConvertForm",
+                                          "ReportForm", "NewFolderForm", "OptForm",       "Player",
+                                          "FilterForm", "SelectForm",    "WallpaperForm", "SlideForm"};
     for (const char *name : windows) {
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (w != this && w->objectName() == QLatin1String(name))

@@ -30,10 +30,19 @@ void TMainForm::toggleStored(const char *itemName, const char *valueName)
     WriteBoolSetting(QStringLiteral("\\General"), QLatin1String(valueName), item->isChecked());
 }
 
-void TMainForm::ShowToolbar1Click() { toggleStored("ShowToolbar1", "ShowToolbar"); }
+void TMainForm::ShowToolbar1Click()
+{
+    toggleStored("ShowToolbar1", "ShowToolbar");
+}
 // Stored under the second spelling; names compare without case.
-void TMainForm::ShowListBox1Click() { toggleStored("ShowListBox1", "ShowListbox"); }
-void TMainForm::ShowStatusBar1Click() { toggleStored("ShowStatusBar1", "ShowStatusbar"); }
+void TMainForm::ShowListBox1Click()
+{
+    toggleStored("ShowListBox1", "ShowListbox");
+}
+void TMainForm::ShowStatusBar1Click()
+{
+    toggleStored("ShowStatusBar1", "ShowStatusbar");
+}
 
 void TMainForm::ApplyPanelVisibility()
 {
@@ -61,7 +70,7 @@ void TMainForm::ApplyOptionsToMain()
     if (opt->checked("ShowProgressBar"))
         m_progressConnection = connect(imageView(), &TPMultiImage::OnProgress, this, &TMainForm::SmartImage1Progress);
     if (m_player)
-        m_player->ShowPlayerWindow();   // shows only for a current sound or video in use
+        m_player->ShowPlayerWindow(); // shows only for a current sound or video in use
     ApplyPanelVisibility();
     if (m_state->displayedKind() == FileKind::StillImage || m_state->displayedKind() == FileKind::Bitmap
         || m_state->displayedKind() == FileKind::AnimatedGif)
@@ -76,10 +85,10 @@ void TMainForm::SelectToolbarOption(QAction *item)
     const QString name = item->objectName();
     if (name == QLatin1String("Left1") || name == QLatin1String("Right1") || name == QLatin1String("Top1")
         || name == QLatin1String("Bottom1")) {
-        const Qt::ToolBarArea area = name == QLatin1String("Left1")    ? Qt::LeftToolBarArea
-                                     : name == QLatin1String("Right1") ? Qt::RightToolBarArea
-                                     : name == QLatin1String("Top1")   ? Qt::TopToolBarArea
-                                                                       : Qt::BottomToolBarArea;
+        const Qt::ToolBarArea area = name == QLatin1String("Left1") ? Qt::LeftToolBarArea
+            : name == QLatin1String("Right1")                       ? Qt::RightToolBarArea
+            : name == QLatin1String("Top1")                         ? Qt::TopToolBarArea
+                                                                    : Qt::BottomToolBarArea;
         const bool visible = ImageToolbar->isVisible();
         Panel7->addToolBar(area, ImageToolbar);
         ImageToolbar->setVisible(visible);
@@ -94,12 +103,30 @@ void TMainForm::SelectToolbarOption(QAction *item)
     WriteIntegerSetting(QStringLiteral("\\Image"), QStringLiteral("ToolbarKind"), advanced ? 2 : 1);
 }
 
-void TMainForm::StandardtoolbarClick() { SelectToolbarOption(action(QStringLiteral("Standardtoolbar"))); }
-void TMainForm::AdvancedToolbarClick() { SelectToolbarOption(action(QStringLiteral("AdvancedToolbar"))); }
-void TMainForm::Left1Click() { SelectToolbarOption(action(QStringLiteral("Left1"))); }
-void TMainForm::Right1Click() { SelectToolbarOption(action(QStringLiteral("Right1"))); }
-void TMainForm::Top1Click() { SelectToolbarOption(action(QStringLiteral("Top1"))); }
-void TMainForm::Bottom1Click() { SelectToolbarOption(action(QStringLiteral("Bottom1"))); }
+void TMainForm::StandardtoolbarClick()
+{
+    SelectToolbarOption(action(QStringLiteral("Standardtoolbar")));
+}
+void TMainForm::AdvancedToolbarClick()
+{
+    SelectToolbarOption(action(QStringLiteral("AdvancedToolbar")));
+}
+void TMainForm::Left1Click()
+{
+    SelectToolbarOption(action(QStringLiteral("Left1")));
+}
+void TMainForm::Right1Click()
+{
+    SelectToolbarOption(action(QStringLiteral("Right1")));
+}
+void TMainForm::Top1Click()
+{
+    SelectToolbarOption(action(QStringLiteral("Top1")));
+}
+void TMainForm::Bottom1Click()
+{
+    SelectToolbarOption(action(QStringLiteral("Bottom1")));
+}
 
 void TMainForm::ToolbarBtnClick()
 {

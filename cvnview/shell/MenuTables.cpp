@@ -9,6 +9,8 @@ namespace {
 using M = TMainForm;
 constexpr int T = MfTitle, S = MfSub, C = MfCheck, R1 = MfRadio1, R2 = MfRadio2, SB = MfSepBefore;
 
+// One row per item, one line per row.
+// clang-format off
 const MenuItemSpec kItems[] = {
     // Main menu
     {"MainMenu1", "File1", "&File", "", "File commands", &M::File1Click, T},
@@ -194,6 +196,7 @@ const MenuItemSpec kItems[] = {
     {"ZIPPopup", "SelectAll3", "&Select All", "", "Select all files in the archive", &M::SelectAll3Click, SB},
     {"ZIPPopup", "SelectFiles3", "Select &Files", "", "Select certain files in the archive", &M::SelectFiles3Click, 0},
 };
+// clang-format on
 
 } // namespace
 

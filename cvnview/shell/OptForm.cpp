@@ -63,7 +63,9 @@ const OptionGroupSpec *groupColumns(const char *group)
 } // namespace
 
 TOptForm::TOptForm(TMainForm *main, int tag)
-    : QDialog(main), m_main(main), m_tag(tag)
+    : QDialog(main)
+    , m_main(main)
+    , m_tag(tag)
 {
     setObjectName(QStringLiteral("OptForm"));
     setWindowTitle(tr("Options"));
@@ -164,8 +166,7 @@ void TOptForm::buildControls()
             m_controls[i] = spin;
             break;
         }
-        case OptionControl::Hidden:
-            break;
+        case OptionControl::Hidden: break;
         }
         m_controls[i]->setObjectName(QLatin1String(spec.controlName));
         if (*spec.status)
@@ -232,9 +233,8 @@ void TOptForm::showEvent(QShowEvent *event)
 
 QCheckBox *TOptForm::checkBox(Option option) const
 {
-    return optionSpec(option).control == OptionControl::CheckBox
-        ? static_cast<QCheckBox *>(m_controls[indexOf(option)])
-        : nullptr;
+    return optionSpec(option).control == OptionControl::CheckBox ? static_cast<QCheckBox *>(m_controls[indexOf(option)])
+                                                                 : nullptr;
 }
 
 bool TOptForm::checked(const char *name) const
@@ -310,7 +310,7 @@ bool TOptForm::FormCreate()
                     startFolder = reg.ReadString(QStringLiteral("LastDir"));
             }
             if (option == Option::TileImage && tileImage())
-                reg.WriteBool(QLatin1String(optionSpec(Option::StretchImage).value), false);   // tile wins over stretch
+                reg.WriteBool(QLatin1String(optionSpec(Option::StretchImage).value), false); // tile wins over stretch
         }
     } catch (const RegistryError &e) {
         showErrorBox(e.message());

@@ -48,9 +48,9 @@ public:
     bool FormCreate();
     void openFromMenu();
     void openOnPage(Page page);
-    void BitBtn1Click();      // OK
-    void BitBtn3Click();      // Load Default
-    void Button1Click();      // the filter button
+    void BitBtn1Click(); // OK
+    void BitBtn3Click(); // Load Default
+    void Button1Click(); // the filter button
 
 signals:
     void statusText(const QString &text);

@@ -10,12 +10,30 @@
 
 namespace corvina {
 
-QString PlayerBridge::CurrentFile() const { return m_main->state().currentFile(); }
-FileKind PlayerBridge::CurrentKind() const { return m_main->state().currentKind(); }
-void PlayerBridge::SetDisplayedKind(FileKind kind) { m_main->state().setDisplayedKind(kind); }
-bool PlayerBridge::StepToFile(int direction, FileKind kind) { return m_main->StepToFile(direction, {kind}); }
-void PlayerBridge::ClosePreview() { m_main->ClosePreview(); }
-QWidget *PlayerBridge::VideoSurface() { return m_main->imageView(); }
+QString PlayerBridge::CurrentFile() const
+{
+    return m_main->state().currentFile();
+}
+FileKind PlayerBridge::CurrentKind() const
+{
+    return m_main->state().currentKind();
+}
+void PlayerBridge::SetDisplayedKind(FileKind kind)
+{
+    m_main->state().setDisplayedKind(kind);
+}
+bool PlayerBridge::StepToFile(int direction, FileKind kind)
+{
+    return m_main->StepToFile(direction, {kind});
+}
+void PlayerBridge::ClosePreview()
+{
+    m_main->ClosePreview();
+}
+QWidget *PlayerBridge::VideoSurface()
+{
+    return m_main->imageView();
+}
 
 void PlayerBridge::ShowOptionsAudioVideo()
 {
@@ -42,14 +60,35 @@ void PlayerBridge::BringMainForward()
     m_main->activateWindow();
 }
 
-void PlayerBridge::RestorePointer() { m_main->restoreDefaultPointer(); }
+void PlayerBridge::RestorePointer()
+{
+    m_main->restoreDefaultPointer();
+}
 
-void PlayerBridge::Beep() { QApplication::beep(); }
+void PlayerBridge::Beep()
+{
+    QApplication::beep();
+}
 
-bool PlayerBridge::AutoPlay() const { return m_main->optForm() && m_main->optForm()->autoPlay(); }
-bool PlayerBridge::AutoRepeat() const { return m_main->optForm() && m_main->optForm()->autoRepeat(); }
-bool PlayerBridge::AutoLoadNext() const { return m_main->optForm() && m_main->optForm()->autoLoadNext(); }
-bool PlayerBridge::ShowPlayerPanel() const { return m_main->optForm() && m_main->optForm()->showPlayerPanel(); }
-bool PlayerBridge::BeepOnError() const { return m_main->optForm() && m_main->optForm()->beepOnError(); }
+bool PlayerBridge::AutoPlay() const
+{
+    return m_main->optForm() && m_main->optForm()->autoPlay();
+}
+bool PlayerBridge::AutoRepeat() const
+{
+    return m_main->optForm() && m_main->optForm()->autoRepeat();
+}
+bool PlayerBridge::AutoLoadNext() const
+{
+    return m_main->optForm() && m_main->optForm()->autoLoadNext();
+}
+bool PlayerBridge::ShowPlayerPanel() const
+{
+    return m_main->optForm() && m_main->optForm()->showPlayerPanel();
+}
+bool PlayerBridge::BeepOnError() const
+{
+    return m_main->optForm() && m_main->optForm()->beepOnError();
+}
 
 } // namespace corvina

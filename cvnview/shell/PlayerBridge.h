@@ -11,7 +11,10 @@ class TMainForm;
 
 class PlayerBridge : public PlayerHost, public PlayerOptions {
 public:
-    explicit PlayerBridge(TMainForm *main) : m_main(main) {}
+    explicit PlayerBridge(TMainForm *main)
+        : m_main(main)
+    {
+    }
 
     QString CurrentFile() const override;
     FileKind CurrentKind() const override;

@@ -21,7 +21,8 @@ QStringList localFiles(const QMimeData *data)
 
 } // namespace
 
-PreviewArea::PreviewArea(QWidget *parent) : QWidget(parent)
+PreviewArea::PreviewArea(QWidget *parent)
+    : QWidget(parent)
 {
     setAcceptDrops(true);
 }

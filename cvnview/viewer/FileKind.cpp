@@ -12,11 +12,11 @@ int FileTypeOf(const QString &path)
 {
     static const QHash<QString, int> table = {
         {QStringLiteral(".BMP"), FtBmp}, {QStringLiteral(".JPG"), FtJpeg}, {QStringLiteral(".JPEG"), FtJpeg},
-        {QStringLiteral(".PNG"), FtPng}, {QStringLiteral(".PCX"), FtPcx}, {QStringLiteral(".TIF"), FtTif},
-        {QStringLiteral(".TGA"), FtTga}, {QStringLiteral(".WMF"), FtWmf}, {QStringLiteral(".PCD"), FtPcd},
-        {QStringLiteral(".ICO"), FtIco}, {QStringLiteral(".MID"), FtMid}, {QStringLiteral(".WAV"), FtWav},
-        {QStringLiteral(".RMI"), FtRmi}, {QStringLiteral(".AVI"), FtAvi}, {QStringLiteral(".MOV"), FtMov},
-        {QStringLiteral(".MPG"), FtMpg}, {QStringLiteral(".DAT"), FtDat}, {QStringLiteral(".CUR"), FtCur},
+        {QStringLiteral(".PNG"), FtPng}, {QStringLiteral(".PCX"), FtPcx},  {QStringLiteral(".TIF"), FtTif},
+        {QStringLiteral(".TGA"), FtTga}, {QStringLiteral(".WMF"), FtWmf},  {QStringLiteral(".PCD"), FtPcd},
+        {QStringLiteral(".ICO"), FtIco}, {QStringLiteral(".MID"), FtMid},  {QStringLiteral(".WAV"), FtWav},
+        {QStringLiteral(".RMI"), FtRmi}, {QStringLiteral(".AVI"), FtAvi},  {QStringLiteral(".MOV"), FtMov},
+        {QStringLiteral(".MPG"), FtMpg}, {QStringLiteral(".DAT"), FtDat},  {QStringLiteral(".CUR"), FtCur},
         {QStringLiteral(".ANI"), FtAni},
     };
     const QString ext = upperExtension(path);
@@ -30,9 +30,15 @@ FileKind FileKindOf(const QString &path)
     switch (FileTypeOf(path)) {
     case FtBmp: return FileKind::Bitmap;
     case FtGifAnimated: return FileKind::AnimatedGif;
-    case FtMid: case FtWav: case FtRmi: return FileKind::Sound;
-    case FtAvi: case FtMov: case FtMpg: case FtDat: return FileKind::Video;
-    case FtCur: case FtAni: return FileKind::Cursor;
+    case FtMid:
+    case FtWav:
+    case FtRmi: return FileKind::Sound;
+    case FtAvi:
+    case FtMov:
+    case FtMpg:
+    case FtDat: return FileKind::Video;
+    case FtCur:
+    case FtAni: return FileKind::Cursor;
     case FtOther: return FileKind::Other;
     default: return FileKind::StillImage;
     }

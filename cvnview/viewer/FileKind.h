@@ -9,9 +9,27 @@ namespace corvina {
 
 // Finer codes behind the kinds; 2 and 21 are not used.
 enum FileType : int {
-    FtBmp = 0, FtJpeg = 1, FtGifStill = 3, FtGifAnimated = 4, FtPng = 5, FtPcx = 6, FtTif = 7,
-    FtTga = 8, FtWmf = 9, FtPcd = 10, FtIco = 11, FtMid = 12, FtWav = 13, FtRmi = 14, FtAvi = 15,
-    FtMov = 16, FtMpg = 17, FtDat = 18, FtCur = 19, FtAni = 20, FtOther = 22,
+    FtBmp = 0,
+    FtJpeg = 1,
+    FtGifStill = 3,
+    FtGifAnimated = 4,
+    FtPng = 5,
+    FtPcx = 6,
+    FtTif = 7,
+    FtTga = 8,
+    FtWmf = 9,
+    FtPcd = 10,
+    FtIco = 11,
+    FtMid = 12,
+    FtWav = 13,
+    FtRmi = 14,
+    FtAvi = 15,
+    FtMov = 16,
+    FtMpg = 17,
+    FtDat = 18,
+    FtCur = 19,
+    FtAni = 20,
+    FtOther = 22,
 };
 
 // By the upper-cased extension; a GIF is animated when it has more than

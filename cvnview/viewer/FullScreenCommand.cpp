@@ -2,6 +2,9 @@
 
 namespace corvina {
 
-void FullScreenCommand::FullScreen1Click() { unavailable("FullScreen1Click"); }
+void FullScreenCommand::FullScreen1Click()
+{
+    unavailable("FullScreen1Click");
+}
 
 } // namespace corvina

@@ -33,13 +33,16 @@ namespace corvina {
 // file is the current one, and there is no file list to step through.
 class TPlayer::StandaloneHost : public PlayerHost {
 public:
-    explicit StandaloneHost(TPlayer *player) : m_player(player) {}
+    explicit StandaloneHost(TPlayer *player)
+        : m_player(player)
+    {
+    }
     QString currentFile;
     FileKind currentKind = FileKind::Other;
 
     QString CurrentFile() const override { return currentFile; }
     FileKind CurrentKind() const override { return currentKind; }
-    void SetDisplayedKind(FileKind) override {}
+    void SetDisplayedKind(FileKind) override { }
     bool StepToFile(int, FileKind) override { return false; }
     void ClosePreview() override
     {
@@ -47,11 +50,11 @@ public:
         currentKind = FileKind::Other;
     }
     QWidget *VideoSurface() override { return nullptr; }
-    void ShowOptionsAudioVideo() override {}
-    void SetFullPanel(bool) override {}
-    void ShowMediaStatus(const QString &) override {}
-    void BringMainForward() override {}
-    void RestorePointer() override {}
+    void ShowOptionsAudioVideo() override { }
+    void SetFullPanel(bool) override { }
+    void ShowMediaStatus(const QString &) override { }
+    void BringMainForward() override { }
+    void RestorePointer() override { }
     void Beep() override { QApplication::beep(); }
 
 private:
@@ -59,8 +62,9 @@ private:
 };
 
 TPlayer::TPlayer(QWidget *owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                         | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner,
+              Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint)
     , m_session(this)
     , m_standaloneHost(std::make_unique<StandaloneHost>(this))
     , m_defaultOptions(std::make_unique<FixedPlayerOptions>())
@@ -172,9 +176,8 @@ void TPlayer::buildControls()
     connectGuarded(prev, &QToolButton::clicked, this, [this] {
         MediaCommand(m_session.isVideo() ? PlayerCommand::PreviousVideo : PlayerCommand::PreviousSound);
     });
-    connectGuarded(next, &QToolButton::clicked, this, [this] {
-        MediaCommand(m_session.isVideo() ? PlayerCommand::NextVideo : PlayerCommand::NextSound);
-    });
+    connectGuarded(next, &QToolButton::clicked, this,
+                   [this] { MediaCommand(m_session.isVideo() ? PlayerCommand::NextVideo : PlayerCommand::NextSound); });
     // The options dialog reads the settings store as it opens.
     connectGuarded(options, &QToolButton::clicked, this, [this] { MediaCommand(PlayerCommand::Options); });
 
@@ -397,8 +400,8 @@ bool TPlayer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
-                                              | Qt::MetaModifier);
+        const auto mods =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (key->key() == Qt::Key_Tab && mods == Qt::NoModifier) {
             host()->BringMainForward();
             return true;

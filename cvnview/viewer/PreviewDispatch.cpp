@@ -45,7 +45,10 @@ public:
 } // namespace
 
 PreviewDispatch::PreviewDispatch(PreviewHost &host, const PreviewWidgets &widgets, TextViewCommand &textView)
-    : m_host(host), m_state(host.appState()), m_widgets(widgets), m_textView(textView)
+    : m_host(host)
+    , m_state(host.appState())
+    , m_widgets(widgets)
+    , m_textView(textView)
 {
 }
 
@@ -72,7 +75,7 @@ void PreviewDispatch::FileListClick()
         if (!m_host.listIsFolder(row) && isDatOrMpg(path)) {
             if (m_host.option("AutoOpenDAT"))
                 OpenFile(path);
-            return;   // the current file stays what it was
+            return; // the current file stays what it was
         }
         OpenFile(path);
     } else {
@@ -306,7 +309,7 @@ void PreviewDispatch::ClosePreview()
     // Hiding the focused picture or video would leave the keys nowhere.
     QWidget *focus = QApplication::focusWidget();
     const bool previewHadKeys = !focus || m_widgets.area->isAncestorOf(focus)
-                                || (m_player && (focus == m_player || m_player->isAncestorOf(focus)));
+        || (m_player && (focus == m_player || m_player->isAncestorOf(focus)));
     ResetImageDisplay();
     ClosePlayer();
     if (m_state.specialView())
@@ -399,8 +402,7 @@ void PreviewDispatch::Drop(const QStringList &paths)
         return;
     const QString first = paths.first();
     OpenFile(first);
-    m_host.setFileLabels(first + QLatin1Char(' '),
-                         QMimeDatabase().mimeTypeForFile(first).comment() + QLatin1Char(' '));
+    m_host.setFileLabels(first + QLatin1Char(' '), QMimeDatabase().mimeTypeForFile(first).comment() + QLatin1Char(' '));
 }
 
 } // namespace corvina

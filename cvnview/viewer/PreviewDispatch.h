@@ -53,9 +53,9 @@ public:
 
 // The widgets of the preview area; the window builds them.
 struct PreviewWidgets {
-    QWidget *area = nullptr;        // holds every view of the preview
-    TPMultiImage *image = nullptr;  // still images, and the video's surface
-    TGIFImage *gif = nullptr;       // animated GIF images
+    QWidget *area = nullptr; // holds every view of the preview
+    TPMultiImage *image = nullptr; // still images, and the video's surface
+    TGIFImage *gif = nullptr; // animated GIF images
     QWidget *imageToolbar = nullptr;
     QProgressBar *progress = nullptr;
 };

@@ -2,8 +2,8 @@
 
 namespace corvina {
 
-int stepTarget(int count, int from, int direction, bool includeStart,
-               const std::function<FileKind(int row)> &kindAt, const QList<FileKind> &kinds)
+int stepTarget(int count, int from, int direction, bool includeStart, const std::function<FileKind(int row)> &kindAt,
+               const QList<FileKind> &kinds)
 {
     if (count <= 0 || from < 0 || from >= count)
         return -1;

@@ -2,7 +2,13 @@
 
 namespace corvina {
 
-void SlideShowCommand::SlideShow1Click() { unavailable("SlideShow1Click"); }
-void SlideShowCommand::SlideShow2Click() { unavailable("SlideShow2Click"); }
+void SlideShowCommand::SlideShow1Click()
+{
+    unavailable("SlideShow1Click");
+}
+void SlideShowCommand::SlideShow2Click()
+{
+    unavailable("SlideShow2Click");
+}
 
 } // namespace corvina

@@ -9,8 +9,14 @@ namespace corvina {
 
 TextViewCommand::~TextViewCommand() = default;
 
-void TextViewCommand::ViewAsTextClick() { show(false); }
-void TextViewCommand::ViewAsBinaryClick() { show(true); }
+void TextViewCommand::ViewAsTextClick()
+{
+    show(false);
+}
+void TextViewCommand::ViewAsBinaryClick()
+{
+    show(true);
+}
 
 void TextViewCommand::show(bool binary)
 {

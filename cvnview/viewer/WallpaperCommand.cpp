@@ -2,7 +2,13 @@
 
 namespace corvina {
 
-void WallpaperCommand::ChangeDesktopWallpaper1Click() { unavailable("ChangeDesktopWallpaper1Click"); }
-void WallpaperCommand::SetAsDesktopWallpaper1Click() { unavailable("SetAsDesktopWallpaper1Click"); }
+void WallpaperCommand::ChangeDesktopWallpaper1Click()
+{
+    unavailable("ChangeDesktopWallpaper1Click");
+}
+void WallpaperCommand::SetAsDesktopWallpaper1Click()
+{
+    unavailable("SetAsDesktopWallpaper1Click");
+}
 
 } // namespace corvina

@@ -70,7 +70,7 @@ void TestCollectionFile::threeEntriesMakeSevenLines()
     QCOMPARE(lines[2], QByteArray(";Just add the file names (no wildcards allowed)\r"));
     QCOMPARE(lines[3], QByteArray("\r"));
     QCOMPARE(lines[4], QByteArray("/x/1\r"));
-    QCOMPARE(lines[6], QByteArray("/x/\xc3\xa4"));   // UTF-8, nothing after the last path
+    QCOMPARE(lines[6], QByteArray("/x/\xc3\xa4")); // UTF-8, nothing after the last path
     QVERIFY(!data.contains("\n\n"));
 }
 
@@ -86,9 +86,12 @@ void TestCollectionFile::parseRules_data()
     QTest::newRow("semicolon inside is a path") << QByteArray("/a;b") << QStringList{"/a;b"};
     QTest::newRow("Ctrl-Z ends the file") << QByteArray("/a\r\n/b\x1a\r\n/c") << QStringList{"/a", "/b"};
     QTest::newRow("CR then CR is an empty line") << QByteArray("/a\r\r/b") << QStringList{"/a", "/b"};
-    QTest::newRow("UTF-8") << QByteArray("/\xc3\xa4\xe2\x82\xac") << QStringList{QString::fromUtf8("/\xc3\xa4\xe2\x82\xac")};
-    QTest::newRow("invalid UTF-8 as Latin-1") << QByteArray("/\xe4x\xc3") << QStringList{QString::fromLatin1("/\xe4x\xc3")};
-    QTest::newRow("overlong form as Latin-1") << QByteArray("/\xc0\xaf") << QStringList{QString::fromLatin1("/\xc0\xaf")};
+    QTest::newRow("UTF-8") << QByteArray("/\xc3\xa4\xe2\x82\xac")
+                           << QStringList{QString::fromUtf8("/\xc3\xa4\xe2\x82\xac")};
+    QTest::newRow("invalid UTF-8 as Latin-1")
+        << QByteArray("/\xe4x\xc3") << QStringList{QString::fromLatin1("/\xe4x\xc3")};
+    QTest::newRow("overlong form as Latin-1")
+        << QByteArray("/\xc0\xaf") << QStringList{QString::fromLatin1("/\xc0\xaf")};
     QTest::newRow("empty") << QByteArray() << QStringList{};
 }
 
@@ -121,7 +124,7 @@ void TestCollectionFile::saveLoadRoundTrip()
     ListBoxFileCommands commands(*m_model);
     m_dialogs->fileAnswers = {{m_dir->filePath("list")}};
     QVERIFY(commands.SaveToFile2Click());
-    QVERIFY(QFile::exists(m_dir->filePath("list.RVN")));   // default extension
+    QVERIFY(QFile::exists(m_dir->filePath("list.RVN"))); // default extension
     m_dialogs->fileAnswers = {{m_dir->filePath("list.RVN")}};
     QCOMPARE(commands.LoadFromFile1Click(), 3);
     QCOMPARE(m_model->paths(), paths);
@@ -133,12 +136,11 @@ void TestCollectionFile::loadSkipsMissingDuplicatesAndComments()
 {
     const QString a = m_dir->filePath("a.jpg");
     m_model->addPaths({a});
-    const QByteArray text = "\t " + a.toUtf8() + "\r\n" +            // already listed
-                            ";" + m_dir->filePath("b c.png").toUtf8() + "\r\n" +   // comment
-                            m_dir->filePath("gone.jpg").toUtf8() + "\r\n" +
-                            "  " + m_dir->path().toUtf8() + "\r\n" +   // a folder is taken
-                            m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n" +
-                            m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n";
+    const QByteArray text = "\t " + a.toUtf8() + "\r\n" + // already listed
+        ";" + m_dir->filePath("b c.png").toUtf8() + "\r\n" + // comment
+        m_dir->filePath("gone.jpg").toUtf8() + "\r\n" + "  " + m_dir->path().toUtf8() + "\r\n" + // a folder is taken
+        m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n"
+        + m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")).toUtf8() + "\r\n";
     writeFile(m_dir->filePath("c.rvn"), text);
     ListBoxFileCommands commands(*m_model);
     QCOMPARE(commands.readFrom(m_dir->filePath("c.rvn"), true), 2);
@@ -154,9 +156,9 @@ void TestCollectionFile::appendKeepsLoadEmpties()
     m_model->addPaths({a});
     ListBoxFileCommands commands(*m_model);
     m_dialogs->fileAnswers = {{}, {m_dir->filePath("b.rvn")}, {m_dir->filePath("b.rvn")}};
-    QCOMPARE(commands.AppendFromFile1Click(), -1);   // cancelled
+    QCOMPARE(commands.AppendFromFile1Click(), -1); // cancelled
     QCOMPARE(m_model->paths(), QStringList({a}));
-    QCOMPARE(commands.LoadFromFile1Click(), 1);       // still replaces
+    QCOMPARE(commands.LoadFromFile1Click(), 1); // still replaces
     QCOMPARE(m_model->paths(), QStringList({b}));
     m_model->ClearListBox();
     m_model->addPaths({a});
@@ -198,7 +200,7 @@ void TestCollectionFile::cannotOpenOrCreate()
     QCOMPARE(commands.readFrom(missing, false), -1);
     QCOMPARE(m_dialogs->messages.last().text, "Cannot open " + missing + "!");
     QCOMPARE(m_dialogs->messages.last().kind, MsgKind::Error);
-    QCOMPARE(m_model->paths(), QStringList({a}));   // Load did not empty it
+    QCOMPARE(m_model->paths(), QStringList({a})); // Load did not empty it
 
     // A pipe would block the reader: refused the same way.
     const QString fifo = m_dir->filePath("pipe.rvn");

@@ -124,7 +124,7 @@ void TestConvertForm::settingsReadAndWrittenOnEveryClose()
     form.TIFFCompression->setCurrentIndex(4);
     form.JPGSmoothQuality->setValue(12);
     form.SavePNGInterlaced->setChecked(true);
-    form.BitBtn2Click();   // Cancel stores too
+    form.BitBtn2Click(); // Cancel stores too
     QCOMPARE(readInt("SaveRes"), 6);
     QCOMPARE(readInt("TIFFCompression"), 4);
     QCOMPARE(readInt("JPGSmoothQuality"), 12);
@@ -155,12 +155,17 @@ void TestConvertForm::extensionSelectsFormat_data()
     QTest::addColumn<QString>("format");
     for (int mode : {0, 1}) {
         const QString m = mode ? " (save)" : " (convert)";
-        QTest::newRow(qPrintable(".GIF" + m)) << mode << "/x/a.GIF" << "GIF";
-        QTest::newRow(qPrintable(".gif" + m)) << mode << "/x/a.gif" << "GIF";
-        QTest::newRow(qPrintable(".Tga" + m)) << mode << "b.Tga" << "TGA";
+        QTest::newRow(qPrintable(".GIF" + m)) << mode << "/x/a.GIF"
+                                              << "GIF";
+        QTest::newRow(qPrintable(".gif" + m)) << mode << "/x/a.gif"
+                                              << "GIF";
+        QTest::newRow(qPrintable(".Tga" + m)) << mode << "b.Tga"
+                                              << "TGA";
     }
-    QTest::newRow("JPEG is not listed") << 1 << "/x/a.jpeg" << "PNG";
-    QTest::newRow("dot in folder only") << 0 << "/x.gif/a" << "PNG";
+    QTest::newRow("JPEG is not listed") << 1 << "/x/a.jpeg"
+                                        << "PNG";
+    QTest::newRow("dot in folder only") << 0 << "/x.gif/a"
+                                        << "PNG";
 }
 
 void TestConvertForm::extensionSelectsFormat()
@@ -227,7 +232,7 @@ void TestConvertForm::controlsMapToSettings()
 
 void TestConvertForm::convertModeChecks_data()
 {
-    QTest::addColumn<QString>("target");       // "@" = the temporary folder
+    QTest::addColumn<QString>("target"); // "@" = the temporary folder
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("accepted");
@@ -235,15 +240,17 @@ void TestConvertForm::convertModeChecks_data()
     const QString cur = "@/current/";
     QTest::newRow("empty, OK") << "  " << QList<int>{MbOk} << QStringList{"Images will be saved in \r\n" + cur + "?"}
                                << true << cur;
-    QTest::newRow("empty, Cancel") << "" << QList<int>{MbCancel} << QStringList{"Images will be saved in \r\n" + cur + "?"}
-                                   << false << "";
+    QTest::newRow("empty, Cancel") << "" << QList<int>{MbCancel}
+                                   << QStringList{"Images will be saved in \r\n" + cur + "?"} << false << "";
     QTest::newRow("existing") << "@/current" << QList<int>{} << QStringList{} << true << "@/current";
     QTest::newRow("missing, create") << "@/new/deep" << QList<int>{MbYes}
-                                     << QStringList{"Directory not found!\r\nCreate @/new/deep?"} << true << "@/new/deep";
+                                     << QStringList{"Directory not found!\r\nCreate @/new/deep?"} << true
+                                     << "@/new/deep";
     QTest::newRow("missing, No") << "@/new/deep" << QList<int>{MbNo}
                                  << QStringList{"Directory not found!\r\nCreate @/new/deep?"} << false << "@/new/deep";
     QTest::newRow("cannot create") << "@/file/sub" << QList<int>{MbYes}
-                                   << QStringList{"Directory not found!\r\nCreate @/file/sub?", "Fail to create directory!"}
+                                   << QStringList{"Directory not found!\r\nCreate @/file/sub?",
+                                                  "Fail to create directory!"}
                                    << false << "@/file/sub";
 }
 
@@ -286,7 +293,7 @@ void TestConvertForm::saveModeNeedsAName()
     form.BitBtn1Click();
     QCOMPARE(form.result(), -1);
     QVERIFY(m_dialogs->messages.isEmpty());
-    form.TargetDir->setText("/no/such/folder/x.png");   // save mode does not check folders
+    form.TargetDir->setText("/no/such/folder/x.png"); // save mode does not check folders
     form.BitBtn1Click();
     QVERIFY(form.confirmed());
 }
@@ -302,14 +309,14 @@ void TestConvertForm::browseButton()
     QCOMPARE(m_dialogs->fileRequests.size(), 1);
     QCOMPARE(m_dialogs->fileRequests.last().mode, FileRequest::Folder);
     QCOMPARE(m_dialogs->fileRequests.last().title, QString("Please select target directory"));
-    QCOMPARE(m_dialogs->fileRequests.last().directory, m_dir->path() + "/");   // missing folder: start at current
+    QCOMPARE(m_dialogs->fileRequests.last().directory, m_dir->path() + "/"); // missing folder: start at current
     QCOMPARE(form.TargetDir->text(), m_dir->filePath("picked"));
     form.setMode(TConvertForm::Mode::Save);
     form.SpeedButton1Click();
     QCOMPARE(m_dialogs->fileRequests.last().mode, FileRequest::SaveFile);
     QCOMPARE(form.TargetDir->text(), m_dir->filePath("x.gif"));
     QCOMPARE(form.RadioGroup1->currentText(), QString("GIF"));
-    form.SpeedButton1Click();   // cancelled: text kept
+    form.SpeedButton1Click(); // cancelled: text kept
     QCOMPARE(form.TargetDir->text(), m_dir->filePath("x.gif"));
 }
 
@@ -339,11 +346,11 @@ void TestConvertForm::cancelledDialogIsReused()
     };
     command.ConvertImage1Click({{m_dir->filePath("a.png")}, m_dir->path() + "/", {}});
     QVERIFY(command.convertForm() && command.reportForm());
-    WriteIntegerSetting("\\Conversion", "ConvertTo", 6);   // not re-read
+    WriteIntegerSetting("\\Conversion", "ConvertTo", 6); // not re-read
     command.ConvertImage1Click({{m_dir->filePath("a.png")}, m_dir->path() + "/", {}});
     QCOMPARE(command.convertForm(), first);
     QVERIFY(first->Resize->isChecked());
-    QCOMPARE(first->Width->value(), 100);   // the command resets the sizes
+    QCOMPARE(first->Width->value(), 100); // the command resets the sizes
     QCOMPARE(first->RadioGroup1->currentIndex(), 0);
     QCOMPARE(m_dialogs->dialogsShown, QStringList({"ConvertForm", "ConvertForm"}));
 }
@@ -406,7 +413,7 @@ void TestConvertForm::confirmedRunRefreshesOnlyShownFolder()
         TReportForm *r = command.reportForm();
         runningStateSeen = r->isVisible() && !r->StopButton->isHidden() && r->CloseButton->isHidden();
     });
-    m_dialogs->messageAnswers = {MbYes};   // create the other folder
+    m_dialogs->messageAnswers = {MbYes}; // create the other folder
     QString proposed;
     bool finalState = false;
     m_dialogs->dialogHandler = [&](QDialog *d) -> int {
@@ -435,7 +442,7 @@ void TestConvertForm::confirmedRunRefreshesOnlyShownFolder()
     QCOMPARE(reportLines.value(5), source + "....OK");
     QCOMPARE(reportLines.last(), QString("Files written: 1"));
     QCOMPARE(refreshed, intoShownFolder ? 1 : 0);
-    QVERIFY(!command.convertForm());   // released after a confirmed run
+    QVERIFY(!command.convertForm()); // released after a confirmed run
     QVERIFY(!command.reportForm());
     QCOMPARE(command.lastFilesRead(), 1);
 }

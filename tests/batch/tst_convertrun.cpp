@@ -97,11 +97,16 @@ void TestConvertRun::targetNames_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("target");
-    QTest::newRow("JPEG to png") << "/a/photo.JPEG" << "/t/photo.png";
-    QTest::newRow("last extension only") << "/a/x.tar.gif" << "/t/x.tar.png";
-    QTest::newRow("no extension") << "/a/noext" << "/t/noext.png";
-    QTest::newRow("dotted folder") << "/a.b/c" << "/t/c.png";
-    QTest::newRow("hidden name") << "/a/.hidden" << "/t/.hidden.png";
+    QTest::newRow("JPEG to png") << "/a/photo.JPEG"
+                                 << "/t/photo.png";
+    QTest::newRow("last extension only") << "/a/x.tar.gif"
+                                         << "/t/x.tar.png";
+    QTest::newRow("no extension") << "/a/noext"
+                                  << "/t/noext.png";
+    QTest::newRow("dotted folder") << "/a.b/c"
+                                   << "/t/c.png";
+    QTest::newRow("hidden name") << "/a/.hidden"
+                                 << "/t/.hidden.png";
 }
 
 void TestConvertRun::targetNames()
@@ -115,9 +120,12 @@ void TestConvertRun::saveModeTarget_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("target");
-    QTest::newRow("full path") << "/p/photo.jpg" << "/p/photo.gif";
-    QTest::newRow("bare name") << " photo.JPG " << "/cur/photo.gif";
-    QTest::newRow("no extension") << "/p/photo" << "/p/photo.gif";
+    QTest::newRow("full path") << "/p/photo.jpg"
+                               << "/p/photo.gif";
+    QTest::newRow("bare name") << " photo.JPG "
+                               << "/cur/photo.gif";
+    QTest::newRow("no extension") << "/p/photo"
+                                  << "/p/photo.gif";
 }
 
 void TestConvertRun::saveModeTarget()
@@ -160,16 +168,17 @@ void TestConvertRun::logsEveryFileTruthfully()
 
     ConvertRun::Params p;
     QCOMPARE(mkfifo(QFile::encodeName(m_src + "pipe.tga").constData(), 0600), 0);
-    p.sources = {m_src + "a.bmp", m_src + "notes.txt", m_src + "broken.png", m_src + "vanished.gif",
-                 m_src + "pipe.tga", m_src + "photo.JPEG"};
-    p.targetFolder = m_dir->filePath("out");   // no trailing slash
+    p.sources = {m_src + "a.bmp",        m_src + "notes.txt", m_src + "broken.png",
+                 m_src + "vanished.gif", m_src + "pipe.tga",  m_src + "photo.JPEG"};
+    p.targetFolder = m_dir->filePath("out"); // no trailing slash
     p.settings.formatIndex = 3;
     ConvertRun run(p);
     const QStringList log = runLog(run);
     QCOMPARE(log.mid(0, 5), QStringList({"RESULT REPORT", "", "Convert to png", "Target directory " + m_out, ""}));
     QCOMPARE(log[5], m_src + "a.bmp....OK");
     QCOMPARE(log[6], m_src + "notes.txt....skipped");
-    QVERIFY2(log[7].startsWith(m_src + "broken.png....failed: ") && log[7].size() > (m_src + "broken.png....failed: ").size(),
+    QVERIFY2(log[7].startsWith(m_src + "broken.png....failed: ")
+                 && log[7].size() > (m_src + "broken.png....failed: ").size(),
              qPrintable(log[7]));
     QVERIFY(log[8].startsWith(m_src + "vanished.gif....failed: "));
     QCOMPARE(log[9], m_src + "pipe.tga....failed: not a regular file");
@@ -257,7 +266,7 @@ void TestConvertRun::iconGetsWhiteBackground()
     ConvertRun::Params p;
     p.sources = {m_src + "i.ico"};
     p.targetFolder = m_out;
-    p.settings.formatIndex = 1;   // JPG
+    p.settings.formatIndex = 1; // JPG
     ConvertRun run(p);
     runLog(run);
     const QImage out = loadImage(m_out + "i.jpg").image;
@@ -270,8 +279,8 @@ void TestConvertRun::overwritePrompt_data()
 {
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<int>("prompts");
-    QTest::addColumn<QStringList>("tails");     // log tails of the three files
-    QTest::addColumn<int>("finalWidth");        // width of the shared target
+    QTest::addColumn<QStringList>("tails"); // log tails of the three files
+    QTest::addColumn<int>("finalWidth"); // width of the shared target
     // Three sources named p.png from different folders target out/p.bmp;
     // the first writes it, the second and third find it there.
     QTest::newRow("yes, yes") << QList<int>{MbYes, MbYes} << 2 << QStringList{"OK", "OK", "OK"} << 3;
@@ -347,10 +356,10 @@ void TestConvertRun::withoutPromptKeepsThisRunsOutput()
     ConvertRun run(p);
     const QStringList log = runLog(run);
     QVERIFY(m_dialogs->messages.isEmpty());
-    QCOMPARE(log.mid(5, 4), QStringList({sources[0] + "....OK",
-                                         sources[1] + "....failed: another file of this run has the same name",
-                                         sources[2] + "....failed: another file of this run has the same name",
-                                         sources[3] + "....OK"}));
+    QCOMPARE(
+        log.mid(5, 4),
+        QStringList({sources[0] + "....OK", sources[1] + "....failed: another file of this run has the same name",
+                     sources[2] + "....failed: another file of this run has the same name", sources[3] + "....OK"}));
     QCOMPARE(log.mid(9), QStringList({"", "Files read: 4", "Files written: 2"}));
     QCOMPARE(loadImage(m_out + "p.bmp").image.width(), 1);
     QVERIFY(partFiles(m_out).isEmpty());
@@ -427,8 +436,9 @@ void TestConvertRun::stopAfterThreeOfTen()
     const QStringList log = report.lines();
     if (answer == MbYes) {
         QCOMPARE(run.filesRead(), 3);
-        QCOMPARE(log.mid(5), QStringList({sources[0] + "....OK", sources[1] + "....OK", sources[2] + "....OK", "",
-                                          "Operation stopped.", "", "Files read: 3", "Files written: 3"}));
+        QCOMPARE(log.mid(5),
+                 QStringList({sources[0] + "....OK", sources[1] + "....OK", sources[2] + "....OK", "",
+                              "Operation stopped.", "", "Files read: 3", "Files written: 3"}));
         QVERIFY(!QFile::exists(m_out + "f3.jpg"));
     } else {
         QCOMPARE(run.filesRead(), 10);

@@ -32,7 +32,10 @@ QList<ListBoxEntry> numbered(int n, qint64 size = 10)
 // selection, and a record of what the commands asked.
 class FakeHost : public CommandHost {
 public:
-    explicit FakeHost(AppState &state) : m_state(state) {}
+    explicit FakeHost(AppState &state)
+        : m_state(state)
+    {
+    }
     AppState &appState() override { return m_state; }
     QString currentFolder() const override { return QStringLiteral("/d/"); }
     QList<ListedFile> listedFiles(bool selectedOnly) const override
@@ -51,11 +54,11 @@ public:
             out << f.path;
         return m_state.operationSource() == OperationSource::ListBoxEntries ? listBoxPaths : out;
     }
-    void refreshFileList() override {}
-    void updateStatus() override {}
-    void closePreview() override {}
+    void refreshFileList() override { }
+    void updateStatus() override { }
+    void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override {}
+    void focusFileList() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *) const override { return false; }
     QWidget *dialogParent() override { return nullptr; }
@@ -147,13 +150,13 @@ void TestListBox::totalFollowsAddRemoveAndEndsAtZero()
     QCOMPARE(m_state->listBoxTotalSize(), 2 * big + 7);
     m_model->RemoveListBoxEntry(1);
     QCOMPARE(m_state->listBoxTotalSize(), big + 7);
-    m_model->RemoveListBoxEntry(5);   // out of range: nothing
+    m_model->RemoveListBoxEntry(5); // out of range: nothing
     while (!m_model->isEmpty()) {
         m_model->setSelected(0, true);
         QCOMPARE(m_model->removeSelected(), 1);
     }
     QCOMPARE(m_state->listBoxTotalSize(), 0);
-    m_model->addEntries({{"/a", 3}});   // removed paths may come back
+    m_model->addEntries({{"/a", 3}}); // removed paths may come back
     QCOMPARE(m_model->count(), 1);
     m_model->ClearListBox();
     QCOMPARE(m_model->count(), 0);
@@ -174,11 +177,11 @@ void TestListBox::addPathsAsksFileSystem()
     QTemporaryDir dir;
     writeSizedFile(dir.filePath("f.bin"), 1234);
     QDir(dir.path()).mkdir("sub");
-    QCOMPARE(m_model->addPaths({dir.filePath("f.bin"), dir.filePath("sub"), dir.filePath("missing"),
-                                dir.filePath("f.bin")}),
-             3);
+    QCOMPARE(
+        m_model->addPaths({dir.filePath("f.bin"), dir.filePath("sub"), dir.filePath("missing"), dir.filePath("f.bin")}),
+        3);
     QCOMPARE(m_model->entrySize(0), 1234);
-    QCOMPARE(m_model->entrySize(1), 0);   // a folder
+    QCOMPARE(m_model->entrySize(1), 0); // a folder
     QCOMPARE(m_model->entrySize(2), -1);
     QCOMPARE(m_model->totalSize(), 1234);
 }
@@ -186,7 +189,7 @@ void TestListBox::addPathsAsksFileSystem()
 void TestListBox::removeSelectedKeepsOthers_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("step");   // every step-th row selected
+    QTest::addColumn<int>("step"); // every step-th row selected
     QTest::newRow("one run") << 10 << 1;
     QTest::newRow("few runs") << 10 << 3;
     QTest::newRow("many runs") << 1000 << 2;
@@ -331,15 +334,15 @@ void TestListBox::viewDropAndDragData()
     QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m_view->viewport(), &drop);
     QCOMPARE(m_model->paths(), QStringList({dir.filePath("folder"), dir.filePath("one")}));
-    QCOMPARE(m_model->entrySize(0), 0);   // a dropped folder counts 0 bytes
+    QCOMPARE(m_model->entrySize(0), 0); // a dropped folder counts 0 bytes
     QCOMPARE(byUser.count(), 1);
 
     // Dragging out carries the selected entries in list order.
     m_model->setSelected(1, true);
     m_model->setSelected(0, true);
     std::unique_ptr<QMimeData> out(m_model->mimeData({m_model->index(1), m_model->index(0)}));
-    QCOMPARE(out->urls(), QList<QUrl>({QUrl::fromLocalFile(dir.filePath("folder")),
-                                       QUrl::fromLocalFile(dir.filePath("one"))}));
+    QCOMPARE(out->urls(),
+             QList<QUrl>({QUrl::fromLocalFile(dir.filePath("folder")), QUrl::fromLocalFile(dir.filePath("one"))}));
 }
 
 void TestListBox::viewDeleteKeyAndScrollExtent()
@@ -350,7 +353,7 @@ void TestListBox::viewDeleteKeyAndScrollExtent()
     QCoreApplication::processEvents();
     QVERIFY(m_view->horizontalScrollBar()->maximum() > 0);
     m_model->setSelected(1, true);
-    QTest::keyClick(m_view, Qt::Key_Delete, Qt::ControlModifier);   // not ours
+    QTest::keyClick(m_view, Qt::Key_Delete, Qt::ControlModifier); // not ours
     QCOMPARE(m_model->count(), 3);
     QTest::keyClick(m_view, Qt::Key_Delete);
     QCOMPARE(m_model->paths(), QStringList({"/short", "/c"}));
@@ -360,8 +363,9 @@ void TestListBox::viewDeleteKeyAndScrollExtent()
 
 void TestListBox::popupRules()
 {
-    const QStringList needEntries = {"LCopy", "LMove", "LDelete", "LConvert", "SlideShow2", "ClearList1",
-                                     "CompressToZIP1", "SendAsAttachments2", "SaveToFile2", "AppendFromFile1"};
+    const QStringList needEntries = {"LCopy",       "LMove",          "LDelete",        "LConvert",
+                                     "SlideShow2",  "ClearList1",     "CompressToZIP1", "SendAsAttachments2",
+                                     "SaveToFile2", "AppendFromFile1"};
     const auto empty = ListPopupRules::enabledItems(0, 0);
     const auto some = ListPopupRules::enabledItems(3, 0);
     const auto selected = ListPopupRules::enabledItems(3, 1);

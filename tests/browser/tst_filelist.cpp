@@ -105,7 +105,7 @@ void TestFileList::readsFolderFoldersFirst()
 {
     TFileList list;
     QSignalSpy changed(&list, &TFileList::directoryChanged);
-    list.setDirectory(m_dir->path());   // without the slash
+    list.setDirectory(m_dir->path()); // without the slash
     QCOMPARE(list.directory(), folder());
     QCOMPARE(changed.count(), 1);
     QCOMPARE(names(list), (QStringList{"sub", "Zdir", "A.BMP", "b.txt", "c.jpg"}));
@@ -122,7 +122,7 @@ void TestFileList::displayDirsAndHidden()
     list.setDisplayDirs(false);
     list.setDirectory(folder());
     QCOMPARE(names(list), (QStringList{"A.BMP", "b.txt", "c.jpg"}));
-    list.setShowHidden(true);   // re-reads
+    list.setShowHidden(true); // re-reads
     QCOMPARE(names(list), (QStringList{".hidden", "A.BMP", "b.txt", "c.jpg"}));
     list.setDisplayDirs(true);
     QCOMPARE(list.count(), 6);
@@ -247,7 +247,7 @@ void TestFileList::refreshKeepsFocusedPosition()
     list.setFocusedIndex(row);
     list.setSelected(row, true);
     QVERIFY(QFile::remove(folder() + "b.txt"));
-    writeSizedFile(folder() + "new.txt", 3);   // shows up after the refresh
+    writeSizedFile(folder() + "new.txt", 3); // shows up after the refresh
     list.refresh();
     QCOMPARE(names(list), (QStringList{"sub", "Zdir", "A.BMP", "c.jpg", "new.txt"}));
     QCOMPARE(list.focusedIndex(), row);
@@ -297,8 +297,9 @@ void TestFileList::awkwardNames()
 {
     QTemporaryDir dir;
     const QString d = dir.path() + u'/';
-    const QStringList plain = {"with space.txt", "quote\"s'.txt", "line\nbreak.txt", "-leading.txt",
-                               QString::fromUtf8("été.jpg"), QString(200, u'L') + ".txt"};
+    const QStringList plain = {
+        "with space.txt",           "quote\"s'.txt", "line\nbreak.txt", "-leading.txt", QString::fromUtf8("été.jpg"),
+        QString(200, u'L') + ".txt"};
     for (const QString &n : plain)
         writeSizedFile(d + n, 4);
     // A name that is not valid UTF-8.
@@ -381,7 +382,7 @@ void TestFileList::enterOnFileSelectsAndSignals()
     list.setDirectory(folder());
     QSignalSpy ret(&list, &TFileList::returnPressed);
     QSignalSpy released(&list, &TFileList::keyReleased);
-    QTest::keyClick(list.currentView(), Qt::Key_Return);   // no focused item
+    QTest::keyClick(list.currentView(), Qt::Key_Return); // no focused item
     QCOMPARE(ret.count(), 0);
 
     list.setFocusedIndex(rowOf(list, "c.jpg"));
@@ -399,7 +400,7 @@ void TestFileList::insertKeys()
     list.setDirectory(folder());
     QSignalSpy insert(&list, &TFileList::insertPressed);
     QTest::keyClick(list.currentView(), Qt::Key_Insert);
-    QCOMPARE(insert.count(), 0);   // nothing selected
+    QCOMPARE(insert.count(), 0); // nothing selected
 
     list.setSelected(rowOf(list, "A.BMP"), true);
     QTest::keyClick(list.currentView(), Qt::Key_Insert);
@@ -465,7 +466,7 @@ void TestFileList::doubleClickEntersFolder()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, dir.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, dir.center());
     QCOMPARE(list.directory(), folder() + "sub/");
-    QCOMPARE(dbl.count(), 1);   // folders are entered, not signalled
+    QCOMPARE(dbl.count(), 1); // folders are entered, not signalled
 }
 
 void TestFileList::dragCarriesUriList()
@@ -476,8 +477,8 @@ void TestFileList::dragCarriesUriList()
     list.setSelected(rowOf(list, "A.BMP"), true);
     std::unique_ptr<QMimeData> data(list.createDragData());
     QVERIFY(data->hasFormat("text/uri-list"));
-    QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(folder() + "A.BMP"),
-                                        QUrl::fromLocalFile(folder() + "c.jpg")}));
+    QCOMPARE(data->urls(),
+             (QList<QUrl>{QUrl::fromLocalFile(folder() + "A.BMP"), QUrl::fromLocalFile(folder() + "c.jpg")}));
 }
 
 void TestFileList::viewStyleKeepsFocus()
@@ -494,7 +495,7 @@ void TestFileList::viewStyleKeepsFocus()
         QCOMPARE(list.selectedCount(), 1);
         QCOMPARE(list.currentView()->currentIndex().row(), 2);
     }
-    QCOMPARE(dirs.count(), 0);   // no re-read
+    QCOMPARE(dirs.count(), 0); // no re-read
 }
 
 void TestFileList::iconViewsShowTypicalNamesWhole_data()
@@ -555,7 +556,11 @@ void TestFileList::iconViewsShowTypicalNamesWhole()
         }
         layout.endLayout();
         const QString why = QString("%1: %2 lines, %3 x %4 in %5 x %6")
-                                .arg(name).arg(lines).arg(widest).arg(height).arg(text.width() - 2 * margin)
+                                .arg(name)
+                                .arg(lines)
+                                .arg(widest)
+                                .arg(height)
+                                .arg(text.width() - 2 * margin)
                                 .arg(text.height());
         // Whole: two lines at most in the large icon view, one elsewhere.
         QVERIFY2(lines <= (wrap ? 2 : 1), qPrintable(why));

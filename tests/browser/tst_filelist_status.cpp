@@ -62,11 +62,13 @@ void TestFileListStatus::imageText_data()
     QTest::addColumn<QString>("compression");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("true colour") << "JPEG" << 24 << qint64(16777216) << "JPEG" << 0 << "JPEG  640x480  True color  JPEG";
+    QTest::newRow("true colour") << "JPEG" << 24 << qint64(16777216) << "JPEG" << 0
+                                 << "JPEG  640x480  True color  JPEG";
     QTest::newRow("no compression") << "BMP" << 8 << qint64(256) << "None" << 1 << "BMP  640x480  256 color  ";
     QTest::newRow("16 colours") << "PCX" << 4 << qint64(16) << "RLE" << 0 << "PCX  640x480  16 color  RLE";
     QTest::newRow("high colour") << "BMP" << 16 << qint64(65536) << "None" << 0 << "BMP  640x480  High color  ";
-    QTest::newRow("other depth") << "PNG" << 32 << qint64(16777216) << "Deflate" << 0 << "PNG  640x480  32 bits/pixel  Deflate";
+    QTest::newRow("other depth") << "PNG" << 32 << qint64(16777216) << "Deflate" << 0
+                                 << "PNG  640x480  32 bits/pixel  Deflate";
     QTest::newRow("no depth") << "PCD" << 0 << qint64(0) << "None" << 0 << "PCD  640x480  ";
     QTest::newRow("animated") << "GIF" << 8 << qint64(256) << "LZW" << 2 << "Animated GIF  640x480  256 color  LZW";
     QTest::newRow("metafile alone") << "WMF" << -1 << qint64(-1) << "None" << 0 << "WMF";
@@ -189,13 +191,19 @@ void TestFileListStatus::popupVisibility_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("expected");   // explore wallpaper view compress zip
-    QTest::newRow("folder") << true << 7 << 1 << "/a/sub" << "10010";
-    QTest::newRow("still image") << false << 0 << 2 << "/a/x.jpg" << "01110";
-    QTest::newRow("animated gif") << false << 2 << 1 << "/a/x.gif" << "01110";
-    QTest::newRow("sound") << false << 3 << 1 << "/a/x.wav" << "00110";
-    QTest::newRow("zip any case") << false << 7 << 1 << "/a/x.Zip" << "00111";
-    QTest::newRow("nothing selected") << false << 7 << 0 << "/a/x.txt" << "00100";
+    QTest::addColumn<QString>("expected"); // explore wallpaper view compress zip
+    QTest::newRow("folder") << true << 7 << 1 << "/a/sub"
+                            << "10010";
+    QTest::newRow("still image") << false << 0 << 2 << "/a/x.jpg"
+                                 << "01110";
+    QTest::newRow("animated gif") << false << 2 << 1 << "/a/x.gif"
+                                  << "01110";
+    QTest::newRow("sound") << false << 3 << 1 << "/a/x.wav"
+                           << "00110";
+    QTest::newRow("zip any case") << false << 7 << 1 << "/a/x.Zip"
+                                  << "00111";
+    QTest::newRow("nothing selected") << false << 7 << 0 << "/a/x.txt"
+                                      << "00100";
 }
 
 void TestFileListStatus::popupVisibility()
@@ -209,8 +217,7 @@ void TestFileListStatus::popupVisibility()
     const auto v = filePopupVisibility(input);
     QVERIFY(v);
     const QString got = QString::number(v->exploreFolder) + QString::number(v->setAsWallpaper)
-                        + QString::number(v->viewAsTextOrBinary) + QString::number(v->compressAndSend)
-                        + QString::number(v->zipItems);
+        + QString::number(v->viewAsTextOrBinary) + QString::number(v->compressAndSend) + QString::number(v->zipItems);
     QCOMPARE(got, expected);
     input.hasFocusedItem = false;
     QVERIFY(!filePopupVisibility(input));
@@ -222,12 +229,17 @@ void TestFileListStatus::fileMenuRules_data()
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("focusedFile");
     QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("expected");   // selection compress close view zip
-    QTest::newRow("nothing") << 0 << false << false << "" << "00000";
-    QTest::newRow("selection, folder focused") << 2 << false << false << "/a/x.jpg" << "11000";
-    QTest::newRow("preview shown") << 0 << true << true << "/a/x.jpg" << "00110";
-    QTest::newRow("zip any case") << 1 << true << true << "/a/b.zIp" << "11111";
-    QTest::newRow("zip in the folder name only") << 1 << false << true << "/a.zip/b" << "11010";
+    QTest::addColumn<QString>("expected"); // selection compress close view zip
+    QTest::newRow("nothing") << 0 << false << false << ""
+                             << "00000";
+    QTest::newRow("selection, folder focused") << 2 << false << false << "/a/x.jpg"
+                                               << "11000";
+    QTest::newRow("preview shown") << 0 << true << true << "/a/x.jpg"
+                                   << "00110";
+    QTest::newRow("zip any case") << 1 << true << true << "/a/b.zIp"
+                                  << "11111";
+    QTest::newRow("zip in the folder name only") << 1 << false << true << "/a.zip/b"
+                                                 << "11010";
 }
 
 void TestFileListStatus::fileMenuRules()
@@ -239,7 +251,7 @@ void TestFileListStatus::fileMenuRules()
     QFETCH(QString, expected);
     const FileMenuState m = fileMenuState({selected, shown, focusedFile, current});
     const QString got = QString::number(m.selectionCommands) + QString::number(m.compressAndSend)
-                        + QString::number(m.closeFile) + QString::number(m.viewItems) + QString::number(m.zipItems);
+        + QString::number(m.closeFile) + QString::number(m.viewItems) + QString::number(m.zipItems);
     QCOMPARE(got, expected);
 }
 
@@ -247,7 +259,7 @@ void TestFileListStatus::editMenuRules_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("items");
-    QTest::addColumn<QString>("expected");   // copy paste selection
+    QTest::addColumn<QString>("expected"); // copy paste selection
     QTest::newRow("still image") << 0 << true << "111";
     QTest::newRow("bitmap, empty list") << 1 << false << "110";
     QTest::newRow("animated gif") << 2 << true << "101";
@@ -263,7 +275,7 @@ void TestFileListStatus::editMenuRules()
     QFETCH(QString, expected);
     const EditMenuState m = editMenuState(FileKind(kind), items);
     const QString got = QString::number(m.copyToClipboard) + QString::number(m.pasteFromClipboard)
-                        + QString::number(m.selectionCommands);
+        + QString::number(m.selectionCommands);
     QCOMPARE(got, expected);
 }
 

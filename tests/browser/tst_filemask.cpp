@@ -25,33 +25,58 @@ void TestFileMask::matches_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("empty text shows all") << "" << "anything" << true;
-    QTest::newRow("lone separator shows all") << ";" << "x.bmp" << true;
-    QTest::newRow("blanks only show all") << "  ,  " << "x" << true;
-    QTest::newRow("star") << "*" << "noext" << true;
-    QTest::newRow("star dot star without a dot") << "*.*" << "noext" << true;
-    QTest::newRow("lower pattern, upper name") << "*.bmp" << "A.BMP" << true;
-    QTest::newRow("upper pattern, lower name") << "*.BMP" << "a.bmp" << true;
-    QTest::newRow("longer extension") << "*.bmp" << "a.bmpx" << false;
-    QTest::newRow("extension without a dot") << "*.bmp" << "bmp" << false;
-    QTest::newRow("second pattern, blanks") << "*.BMP ; *.jpg " << "x.JPG" << true;
-    QTest::newRow("comma separates") << "*.BMP,*.JPG" << "x.jpg" << true;
-    QTest::newRow("no pattern matches") << "*.BMP;*.JPG" << "x.png" << false;
-    QTest::newRow("question mark is one") << "a?c" << "abc" << true;
-    QTest::newRow("question mark not zero") << "a?c" << "ac" << false;
-    QTest::newRow("question mark not two") << "a?c" << "abbc" << false;
-    QTest::newRow("two extensions") << "*.tar.gz" << "x.TAR.GZ" << true;
-    QTest::newRow("stars in order") << "a*b*c" << "aXXbYYc" << true;
-    QTest::newRow("stars out of order") << "a*b*c" << "aXXcYYb" << false;
-    QTest::newRow("no wildcard is exact") << "readme" << "README" << true;
-    QTest::newRow("no wildcard, other name") << "readme" << "README.TXT" << false;
-    QTest::newRow("hidden name") << ".*" << ".bashrc" << true;
-    QTest::newRow("trailing dot") << "*." << "A." << true;
-    QTest::newRow("trailing dot needs it") << "*." << "A" << false;
-    QTest::newRow("hidden file with extension only") << "*.bmp" << ".bmp" << true;
+    QTest::newRow("empty text shows all") << ""
+                                          << "anything" << true;
+    QTest::newRow("lone separator shows all") << ";"
+                                              << "x.bmp" << true;
+    QTest::newRow("blanks only show all") << "  ,  "
+                                          << "x" << true;
+    QTest::newRow("star") << "*"
+                          << "noext" << true;
+    QTest::newRow("star dot star without a dot") << "*.*"
+                                                 << "noext" << true;
+    QTest::newRow("lower pattern, upper name") << "*.bmp"
+                                               << "A.BMP" << true;
+    QTest::newRow("upper pattern, lower name") << "*.BMP"
+                                               << "a.bmp" << true;
+    QTest::newRow("longer extension") << "*.bmp"
+                                      << "a.bmpx" << false;
+    QTest::newRow("extension without a dot") << "*.bmp"
+                                             << "bmp" << false;
+    QTest::newRow("second pattern, blanks") << "*.BMP ; *.jpg "
+                                            << "x.JPG" << true;
+    QTest::newRow("comma separates") << "*.BMP,*.JPG"
+                                     << "x.jpg" << true;
+    QTest::newRow("no pattern matches") << "*.BMP;*.JPG"
+                                        << "x.png" << false;
+    QTest::newRow("question mark is one") << "a?c"
+                                          << "abc" << true;
+    QTest::newRow("question mark not zero") << "a?c"
+                                            << "ac" << false;
+    QTest::newRow("question mark not two") << "a?c"
+                                           << "abbc" << false;
+    QTest::newRow("two extensions") << "*.tar.gz"
+                                    << "x.TAR.GZ" << true;
+    QTest::newRow("stars in order") << "a*b*c"
+                                    << "aXXbYYc" << true;
+    QTest::newRow("stars out of order") << "a*b*c"
+                                        << "aXXcYYb" << false;
+    QTest::newRow("no wildcard is exact") << "readme"
+                                          << "README" << true;
+    QTest::newRow("no wildcard, other name") << "readme"
+                                             << "README.TXT" << false;
+    QTest::newRow("hidden name") << ".*"
+                                 << ".bashrc" << true;
+    QTest::newRow("trailing dot") << "*."
+                                  << "A." << true;
+    QTest::newRow("trailing dot needs it") << "*."
+                                           << "A" << false;
+    QTest::newRow("hidden file with extension only") << "*.bmp"
+                                                     << ".bmp" << true;
     QTest::newRow("non-ASCII upper-cased") << QString::fromUtf8("é*") << QString::fromUtf8("École.txt") << true;
     QTest::newRow("non-ASCII extension") << "*.jpg" << QString::fromUtf8("été.JPG") << true;
-    QTest::newRow("newline in name") << "*.txt" << "a\nb.txt" << true;
+    QTest::newRow("newline in name") << "*.txt"
+                                     << "a\nb.txt" << true;
 }
 
 void TestFileMask::matches()
@@ -109,10 +134,14 @@ void TestFileMask::archiveRows_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("name without folder") << "readme*" << "docs/readme.txt" << true;
-    QTest::newRow("whole stored name") << "docs/*" << "docs/readme.txt" << true;
-    QTest::newRow("backslash folder") << "a.bmp" << "PICS\\A.bmp" << true;
-    QTest::newRow("no match") << "*.bmp" << "docs/readme.txt" << false;
+    QTest::newRow("name without folder") << "readme*"
+                                         << "docs/readme.txt" << true;
+    QTest::newRow("whole stored name") << "docs/*"
+                                       << "docs/readme.txt" << true;
+    QTest::newRow("backslash folder") << "a.bmp"
+                                      << "PICS\\A.bmp" << true;
+    QTest::newRow("no match") << "*.bmp"
+                              << "docs/readme.txt" << false;
 }
 
 void TestFileMask::archiveRows()

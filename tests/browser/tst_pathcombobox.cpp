@@ -39,7 +39,7 @@ void TestPathComboBox::setPathEmitsOnceAndAppendsSlash()
     TPathComboBox combo;
     combo.setVolumeSource([] { return QStringList(); });
     QSignalSpy spy(&combo, &TPathComboBox::pathChanged);
-    combo.setPath("/no/such/folder");   // kept even though unreadable
+    combo.setPath("/no/such/folder"); // kept even though unreadable
     QCOMPARE(combo.path(), QStringLiteral("/no/such/folder/"));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.last().at(0).toString(), QStringLiteral("/no/such/folder/"));
@@ -97,10 +97,14 @@ void TestPathComboBox::normalizesPaths_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("dot-dot") << "/a/b/../c" << "/a/c/";
-    QTest::newRow("double slash") << "/a//b/" << "/a/b/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("spaces kept") << "/a b/ c " << "/a b/ c /";
+    QTest::newRow("dot-dot") << "/a/b/../c"
+                             << "/a/c/";
+    QTest::newRow("double slash") << "/a//b/"
+                                  << "/a/b/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("spaces kept") << "/a b/ c "
+                                 << "/a b/ c /";
 }
 
 void TestPathComboBox::normalizesPaths()
@@ -150,15 +154,26 @@ void TestPathComboBox::browseForFolder()
 
 void TestPathComboBox::typedFolder_data()
 {
-    QTest::addColumn<QString>("typed");        // "@" stands for the temporary folder
-    QTest::addColumn<QString>("path");         // the path afterwards; "@" as above
-    QTest::addColumn<QString>("message");      // the error box, empty for none
-    QTest::newRow("existing folder") << "@/sub" << "@/sub/" << "";
-    QTest::newRow("with dot-dot") << "@/sub/../sub/inner/" << "@/sub/inner/" << "";
-    QTest::newRow("home") << "~" << QDir::homePath() + "/" << "";
-    QTest::newRow("missing") << "@/nothing" << "@/" << "The folder @/nothing/ does not exist.";
-    QTest::newRow("case differs") << "@/SUB" << "@/" << "The folder @/SUB/ does not exist.";
-    QTest::newRow("a file") << "@/file.txt" << "@/" << "@/file.txt is not a folder.";
+    QTest::addColumn<QString>("typed"); // "@" stands for the temporary folder
+    QTest::addColumn<QString>("path"); // the path afterwards; "@" as above
+    QTest::addColumn<QString>("message"); // the error box, empty for none
+    QTest::newRow("existing folder") << "@/sub"
+                                     << "@/sub/"
+                                     << "";
+    QTest::newRow("with dot-dot") << "@/sub/../sub/inner/"
+                                  << "@/sub/inner/"
+                                  << "";
+    QTest::newRow("home") << "~" << QDir::homePath() + "/"
+                          << "";
+    QTest::newRow("missing") << "@/nothing"
+                             << "@/"
+                             << "The folder @/nothing/ does not exist.";
+    QTest::newRow("case differs") << "@/SUB"
+                                  << "@/"
+                                  << "The folder @/SUB/ does not exist.";
+    QTest::newRow("a file") << "@/file.txt"
+                            << "@/"
+                            << "@/file.txt is not a folder.";
 }
 
 void TestPathComboBox::typedFolder()

@@ -75,7 +75,7 @@ void TestRowSelection::gestureReplacesItsOwnRows()
     QCOMPARE(sel.selectedIndexes().size(), 3);
 
     QSignalSpy changed(&sel, &QItemSelectionModel::selectionChanged);
-    sel.setRows({{0, 0}, {2, 2}, {6, 6}});   // no change, no signal
+    sel.setRows({{0, 0}, {2, 2}, {6, 6}}); // no change, no signal
     QCOMPARE(changed.count(), 0);
     sel.clearSelection();
     QCOMPARE(changed.count(), 1);

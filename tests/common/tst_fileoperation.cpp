@@ -28,7 +28,7 @@ using namespace corvina;
 
 namespace {
 
-bool g_ownMounts = false;   // root in a private mount namespace
+bool g_ownMounts = false; // root in a private mount namespace
 
 void put(const QByteArray &path, const QByteArray &data, mode_t mode = 0644)
 {
@@ -81,7 +81,8 @@ void snapshotInto(const QByteArray &root, const QByteArray &rel, QMap<QByteArray
         ::lstat((root + r).constData(), &st);
         QByteArray desc = QByteArray::number(st.st_mode, 8);
         if (!S_ISDIR(st.st_mode))
-            desc += ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(st.st_mtim.tv_nsec));
+            desc += ' ' + QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.'
+                + QByteArray::number(qint64(st.st_mtim.tv_nsec));
         if (S_ISREG(st.st_mode)) {
             desc += ' ' + get(root + r);
         } else if (S_ISLNK(st.st_mode)) {
@@ -107,7 +108,7 @@ QMap<QByteArray, QByteArray> snapshot(const QByteArray &root)
 const QList<QByteArray> &awkwardNames()
 {
     static const QList<QByteArray> names = {
-        "with space.txt", "quote's \"double\".txt", "new\nline.txt", "-leading-dash", "semi;colon",
+        "with space.txt", "quote's \"double\".txt",          "new\nline.txt", "-leading-dash", "semi;colon",
         "$(touch pwned)", QByteArray("latin1-\xe9\xff.bin"),
     };
     return names;
@@ -211,7 +212,7 @@ private slots:
     {
         m_dir = new QTemporaryDir;
         QVERIFY(m_dir->isValid());
-        ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755);   // the unprivileged child must get in
+        ::chmod(QFile::encodeName(m_dir->path()).constData(), 0755); // the unprivileged child must get in
         m_root = QFile::encodeName(m_dir->path());
         m_dialogs = new ScriptedDialogProvider;
         m_dialogs->defaultMessageAnswer = MbCancel;
@@ -321,9 +322,11 @@ private slots:
         QTest::addColumn<QByteArray>("expectY");
         QTest::addColumn<int>("questions");
         QTest::addColumn<int>("result");
-        QTest::newRow("yes, no") << QList<int>{MbYes, MbNo} << 0 << QByteArray("new x") << QByteArray("old y") << 2 << 0;
+        QTest::newRow("yes, no") << QList<int>{MbYes, MbNo} << 0 << QByteArray("new x") << QByteArray("old y") << 2
+                                 << 0;
         QTest::newRow("yes to all") << QList<int>{MbAll} << 0 << QByteArray("new x") << QByteArray("new y") << 1 << 0;
-        QTest::newRow("cancel") << QList<int>{MbCancel} << 0 << QByteArray("old x") << QByteArray("old y") << 1 << ECANCELED;
+        QTest::newRow("cancel") << QList<int>{MbCancel} << 0 << QByteArray("old x") << QByteArray("old y") << 1
+                                << ECANCELED;
         QTest::newRow("no confirmation") << QList<int>{} << int(FOF_NOCONFIRMATION) << QByteArray("new x")
                                          << QByteArray("new y") << 0 << 0;
     }
@@ -364,7 +367,8 @@ private slots:
         QTest::addColumn<QString>("message");
         using L = QList<QByteArray>;
         QTest::newRow("copy file onto itself") << int(FO_COPY) << L{"/f"} << L{"/f"} << EINVAL << "same file";
-        QTest::newRow("copy file onto its hard link") << int(FO_COPY) << L{"/f"} << L{"/hardlink"} << EINVAL << "same file";
+        QTest::newRow("copy file onto its hard link")
+            << int(FO_COPY) << L{"/f"} << L{"/hardlink"} << EINVAL << "same file";
         QTest::newRow("move file onto itself") << int(FO_MOVE) << L{"/f"} << L{"/f"} << EINVAL << "same";
         QTest::newRow("copy folder into itself") << int(FO_COPY) << L{"/d"} << L{"/d/sub/d"} << EINVAL << "into itself";
         QTest::newRow("move folder into itself") << int(FO_MOVE) << L{"/d"} << L{"/d/d"} << EINVAL << "into itself";
@@ -373,9 +377,11 @@ private slots:
         QTest::newRow("move file onto folder") << int(FO_MOVE) << L{"/f"} << L{"/d"} << EISDIR << "is a folder";
         QTest::newRow("folder onto file") << int(FO_COPY) << L{"/d"} << L{"/g"} << ENOTDIR << "is a file";
         QTest::newRow("move folder onto file") << int(FO_MOVE) << L{"/d"} << L{"/g"} << ENOTDIR << "is a file";
-        QTest::newRow("two sources, one name") << int(FO_MOVE) << L{"/f", "/d/f"} << L{"/t/f", "/t/f"} << EINVAL << "both go to";
+        QTest::newRow("two sources, one name")
+            << int(FO_MOVE) << L{"/f", "/d/f"} << L{"/t/f", "/t/f"} << EINVAL << "both go to";
         QTest::newRow("missing source") << int(FO_COPY) << L{"/nothing"} << L{"/t/nothing"} << ENOENT << "No such file";
-        QTest::newRow("rename with slash") << int(FO_RENAME) << L{"/f"} << L{"/d/f"} << EINVAL << "not a valid new name";
+        QTest::newRow("rename with slash")
+            << int(FO_RENAME) << L{"/f"} << L{"/d/f"} << EINVAL << "not a valid new name";
         QTest::newRow("rename to dot") << int(FO_RENAME) << L{"/f"} << L{"/."} << EINVAL << "not a valid new name";
         QTest::newRow("rename to dot dot") << int(FO_RENAME) << L{"/f"} << L{"/.."} << EINVAL << "not a valid new name";
         QTest::newRow("rename onto existing") << int(FO_RENAME) << L{"/f"} << L{"/g"} << EEXIST << "already exists";
@@ -405,7 +411,8 @@ private slots:
         QCOMPARE(run(function, sources, dests, FOF_MULTIDESTFILES), result);
         QCOMPARE(snapshot(m_root), before);
         QVERIFY2(anyMessageContains(*m_dialogs, message), qPrintable(allMessages(*m_dialogs)));
-        QVERIFY2(anyMessageContains(*m_dialogs, QFile::decodeName(sources.first())), qPrintable(allMessages(*m_dialogs)));
+        QVERIFY2(anyMessageContains(*m_dialogs, QFile::decodeName(sources.first())),
+                 qPrintable(allMessages(*m_dialogs)));
         if (sources.size() > 1)
             QVERIFY(anyMessageContains(*m_dialogs, QFile::decodeName(sources.last())));
     }
@@ -467,7 +474,8 @@ private slots:
     void trash()
     {
         const QByteArray trashFiles = QFile::encodeName(qEnvironmentVariable("XDG_DATA_HOME")) + "/Trash/files";
-        QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME") && qEnvironmentVariable("XDG_DATA_HOME").startsWith(QDir::tempPath()),
+        QVERIFY2(qEnvironmentVariableIsSet("XDG_DATA_HOME")
+                     && qEnvironmentVariable("XDG_DATA_HOME").startsWith(QDir::tempPath()),
                  "run through run-isolated.sh");
         const QByteArray home = QFile::encodeName(qEnvironmentVariable("XDG_DATA_HOME"));
         // Same file system as the Trash, so the move is a rename.
@@ -480,7 +488,8 @@ private slots:
         put(dir + '/' + latin1, "not utf-8");
         put(trashFiles.left(trashFiles.size() - 5) + "info/" + latin1 + ".trashinfo", "taken");
         QCOMPARE(run(FO_DELETE, {dir + "/with space;$(x).txt", dir + "/folder", dir + '/' + latin1}, {},
-                     FOF_ALLOWUNDO | FOF_NOCONFIRMATION), 0);
+                     FOF_ALLOWUNDO | FOF_NOCONFIRMATION),
+                 0);
         QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(allMessages(*m_dialogs)));
         QVERIFY(!exists(dir + "/with space;$(x).txt") && !exists(dir + "/folder") && !exists(dir + '/' + latin1));
         QCOMPARE(get(trashFiles + "/with space;$(x).txt"), QByteArray("to trash"));
@@ -489,7 +498,8 @@ private slots:
         // file records the original path percent-encoded.
         QCOMPARE(get(trashFiles + '/' + latin1 + " 2"), QByteArray("not utf-8"));
         const QByteArray info = get(trashFiles.left(trashFiles.size() - 5) + "info/" + latin1 + " 2.trashinfo");
-        QVERIFY2(info.startsWith("[Trash Info]\nPath=") && info.contains("/fixture/caf%E9%20%FF\n") && info.contains("DeletionDate="),
+        QVERIFY2(info.startsWith("[Trash Info]\nPath=") && info.contains("/fixture/caf%E9%20%FF\n")
+                     && info.contains("DeletionDate="),
                  info.constData());
 
         // A file the Trash cannot take: its folder is read-only.
@@ -549,7 +559,10 @@ private slots:
         QFETCH(int, flags);
         QFETCH(bool, shown);
         put(m_root + "/f", pattern(16 << 20, 'p'));
-        setFileOperationWriteFault([slowMs](const QByteArray &, qint64) { QThread::msleep(slowMs); return 0; });
+        setFileOperationWriteFault([slowMs](const QByteArray &, qint64) {
+            QThread::msleep(slowMs);
+            return 0;
+        });
         QCOMPARE(run(FO_COPY, {m_root + "/f"}, {m_root + "/g"}, FOF_MULTIDESTFILES | flags), 0);
         QCOMPARE(!m_dialogs->progressTitles.isEmpty(), shown);
         QCOMPARE(m_dialogs->progressOpen, 0);
@@ -600,9 +613,8 @@ private slots:
                 }
                 QVERIFY(exists(target));
                 inject = true;
-                setFileOperationWriteFault([](const QByteArray &t, qint64) {
-                    return t.endsWith("/big file") ? ENOSPC : 0;
-                });
+                setFileOperationWriteFault(
+                    [](const QByteArray &t, qint64) { return t.endsWith("/big file") ? ENOSPC : 0; });
             }
         } else {
             // A move across file systems copies, so faults can strike it.
@@ -621,7 +633,10 @@ private slots:
         }
         if (fault == "cancel") {
             // A slow disk, so the window shows and Cancel lands mid-file.
-            setFileOperationWriteFault([](const QByteArray &, qint64) { QThread::msleep(40); return 0; });
+            setFileOperationWriteFault([](const QByteArray &, qint64) {
+                QThread::msleep(40);
+                return 0;
+            });
             m_dialogs->progressCancel = [&](const ProgressState &s) {
                 if (s.done < (8 << 20))
                     return false;
@@ -638,10 +653,10 @@ private slots:
                 // Root ignores permissions: run the request as nobody.
                 QProcess child;
                 child.start(QStringLiteral("setpriv"),
-                            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
-                             QStringLiteral(CORVINA_FILEOP_CHILD), QString::number(function), QStringLiteral("16"),
-                             QStringLiteral("0"), QStringLiteral("/dev/null"), QFile::decodeName(src),
-                             QFile::decodeName(target + "/src")});
+                            {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                             QStringLiteral("--clear-groups"), QStringLiteral(CORVINA_FILEOP_CHILD),
+                             QString::number(function), QStringLiteral("16"), QStringLiteral("0"),
+                             QStringLiteral("/dev/null"), QFile::decodeName(src), QFile::decodeName(target + "/src")});
                 QVERIFY(child.waitForFinished(60000));
                 QCOMPARE(child.exitStatus(), QProcess::NormalExit);
                 result = child.exitCode();
@@ -658,14 +673,19 @@ private slots:
             messages = allMessages(*m_dialogs);
         }
 
-        const int expected = fault == "enospc" ? ENOSPC : fault == "eacces" ? EACCES : fault == "vanish" ? ENOENT : ECANCELED;
+        const int expected = fault == "enospc" ? ENOSPC
+            : fault == "eacces"                ? EACCES
+            : fault == "vanish"                ? ENOENT
+                                               : ECANCELED;
         QCOMPARE(result, expected);
         // The message names the file concerned.
         if (fault == "enospc")
-            QVERIFY2(messages.contains(QFile::decodeName(target + "/src/big file")) && messages.contains(QStringLiteral("No space")),
+            QVERIFY2(messages.contains(QFile::decodeName(target + "/src/big file"))
+                         && messages.contains(QStringLiteral("No space")),
                      qPrintable(messages));
         else if (fault == "eacces")
-            QVERIFY2(messages.contains(QFile::decodeName(target + "/src")) && messages.contains(QStringLiteral("Permission denied")),
+            QVERIFY2(messages.contains(QFile::decodeName(target + "/src"))
+                         && messages.contains(QStringLiteral("Permission denied")),
                      qPrintable(messages));
         else if (fault == "vanish")
             QVERIFY2(messages.contains(QFile::decodeName(src + "/z small")), qPrintable(messages));
@@ -679,19 +699,18 @@ private slots:
         ::chmod(target.constData(), 0755);
         for (auto it = original.begin(); it != original.end(); ++it) {
             if (fault == "vanish" && it.key() == "/z small")
-                continue;   // removed by someone else
+                continue; // removed by someone else
             const QByteArray at = get(src + it.key());
             const QByteArray there = get(target + "/src" + it.key());
             const QByteArray content = it.value().mid(it.value().indexOf(' ', it.value().indexOf(' ') + 1) + 1);
             QVERIFY2(at == content || there == content, it.key().constData());
             if (there != "<missing>")
-                QVERIFY2(there == content, it.key().constData());   // nothing truncated under a real name
+                QVERIFY2(there == content, it.key().constData()); // nothing truncated under a real name
         }
         QVERIFY(!hasTemporaries(target));
         if (fault == "cancel")
             QVERIFY(!exists(target + "/src/big file"));
-        qInfo("FAULT | %s | result %d%s | %s", QTest::currentDataTag(), result,
-              inject ? " (injected)" : "",
+        qInfo("FAULT | %s | result %d%s | %s", QTest::currentDataTag(), result, inject ? " (injected)" : "",
               qPrintable(fault == "cancel" ? QStringLiteral("stopped %1 ms after Cancel").arg(cancelLatency)
                                            : messages.replace('\n', ' ')));
     }
@@ -755,7 +774,7 @@ private slots:
         int whole = 0, atTarget = 0;
         for (auto it = original.begin(); it != original.end(); ++it) {
             if (it.value().startsWith("40"))
-                continue;   // folders
+                continue; // folders
             const QByteArray content = it.value().mid(it.value().indexOf(' ', it.value().indexOf(' ') + 1) + 1);
             const QByteArray at = get(src + it.key());
             const QByteArray there = get(dst + it.key());
@@ -769,10 +788,11 @@ private slots:
             ++whole;
         }
         QVERIFY(whole == 7);
-        qInfo("FAULT | SIGKILL mid-%s | killed | %d of 7 files whole at the target, every file whole somewhere, no partial file under a real name",
+        qInfo("FAULT | SIGKILL mid-%s | killed | %d of 7 files whole at the target, every file whole somewhere, no "
+              "partial file under a real name",
               QTest::currentDataTag(), atTarget);
         if (!renames)
-            QVERIFY(atTarget < 7);   // it really was killed mid-way
+            QVERIFY(atTarget < 7); // it really was killed mid-way
     }
 };
 

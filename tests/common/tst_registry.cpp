@@ -113,9 +113,7 @@ private:
 void TestRegistry::initTestCase()
 {
     QVERIFY(m_base.isValid());
-    setHiveDamageHandler([](const QString &hive, const QString &keptAs) {
-        g_damage.append({hive, keptAs});
-    });
+    setHiveDamageHandler([](const QString &hive, const QString &keptAs) { g_damage.append({hive, keptAs}); });
 }
 
 void TestRegistry::init()
@@ -153,8 +151,7 @@ QByteArray TestRegistry::hiveBytes() const
 
 QStringList TestRegistry::damagedFiles() const
 {
-    return QDir(registryDirectory()).entryList({QStringLiteral("user.reg.damaged-*")}, QDir::Files,
-                                               QDir::Name);
+    return QDir(registryDirectory()).entryList({QStringLiteral("user.reg.damaged-*")}, QDir::Files, QDir::Name);
 }
 
 void TestRegistry::hivePaths()
@@ -181,8 +178,7 @@ void TestRegistry::roundTrip_data()
         QTest::newRow(tag) << QStringLiteral("Number") << QStringLiteral("int") << QString() << value << line;
     };
     auto flag = [](const char *tag, bool value, const QByteArray &line) {
-        QTest::newRow(tag) << QStringLiteral("Flag") << QStringLiteral("bool") << QString() << int(value)
-                           << line;
+        QTest::newRow(tag) << QStringLiteral("Flag") << QStringLiteral("bool") << QString() << int(value) << line;
     };
 
     str("plain", QStringLiteral("Version"), QStringLiteral("2.0b"), "\"Version\"=\"2.0b\"");
@@ -190,23 +186,18 @@ void TestRegistry::roundTrip_data()
     str("backslashes", QStringLiteral("InstallDir"), QStringLiteral("C:\\Program Files\\Corvina\\"),
         "\"InstallDir\"=\"C:\\\\Program Files\\\\Corvina\\\\\"");
     str("quotes", QStringLiteral("Q"), QStringLiteral("Say \"hi\""), "\"Q\"=\"Say \\\"hi\\\"\"");
-    str("backslash before quote", QStringLiteral("Q"), QStringLiteral("a\\\"b\\"),
-        "\"Q\"=\"a\\\\\\\"b\\\\\"");
+    str("backslash before quote", QStringLiteral("Q"), QStringLiteral("a\\\"b\\"), "\"Q\"=\"a\\\\\\\"b\\\\\"");
     str("unc path", QStringLiteral("Share"), QStringLiteral("\\\\server\\share"),
         "\"Share\"=\"\\\\\\\\server\\\\share\"");
     str("utf-8", QStringLiteral("Title"), QStringLiteral("Grüße ✓ 日本語 🎞"),
         QByteArray("\"Title\"=\"") + QStringLiteral("Grüße ✓ 日本語 🎞").toUtf8() + "\"");
-    str("utf-8 name", QStringLiteral("Größe"), QStringLiteral("x"),
-        QStringLiteral("\"Größe\"=\"x\"").toUtf8());
+    str("utf-8 name", QStringLiteral("Größe"), QStringLiteral("x"), QStringLiteral("\"Größe\"=\"x\"").toUtf8());
     str("line breaks", QStringLiteral("Lines"), QStringLiteral("a\nb\r\nc"), "\"Lines\"=\"a\\nb\\r\\nc\"");
     str("tab", QStringLiteral("Tab"), QStringLiteral("a\tb"), "\"Tab\"=\"a\tb\"");
-    str("escaped name", QStringLiteral("We\"ird\\Name"), QStringLiteral("x"),
-        "\"We\\\"ird\\\\Name\"=\"x\"");
+    str("escaped name", QStringLiteral("We\"ird\\Name"), QStringLiteral("x"), "\"We\\\"ird\\\\Name\"=\"x\"");
     str("default value", QString(), QStringLiteral("(default)"), "@=\"(default)\"");
-    str("mask", QStringLiteral("Filter"), QStringLiteral("*.BMP;*.JPG;*.GIF"),
-        "\"Filter\"=\"*.BMP;*.JPG;*.GIF\"");
-    str("brackets and equals", QStringLiteral("[x]=y"), QStringLiteral("[a]=\"b\""),
-        "\"[x]=y\"=\"[a]=\\\"b\\\"\"");
+    str("mask", QStringLiteral("Filter"), QStringLiteral("*.BMP;*.JPG;*.GIF"), "\"Filter\"=\"*.BMP;*.JPG;*.GIF\"");
+    str("brackets and equals", QStringLiteral("[x]=y"), QStringLiteral("[a]=\"b\""), "\"[x]=y\"=\"[a]=\\\"b\\\"\"");
     num("zero", 0, "\"Number\"=dword:00000000");
     num("42", 42, "\"Number\"=dword:0000002a");
     num("minus one", -1, "\"Number\"=dword:ffffffff");
@@ -326,7 +317,8 @@ void TestRegistry::readsHandWrittenHive()
     QCOMPARE(r.ReadString(QStringLiteral("Path")), QStringLiteral("C:\\Temp\\\"x\""));
     QCOMPARE(r.ReadString(QStringLiteral("Spaced")), QStringLiteral("ok"));
     QCOMPARE(r.ReadInteger(QStringLiteral("Short")), 5);
-    QCOMPARE(r.ReadString(QStringLiteral("Odd")), QStringLiteral("C:\\Users\\Pictures")); // unknown escapes kept as written
+    QCOMPARE(r.ReadString(QStringLiteral("Odd")),
+             QStringLiteral("C:\\Users\\Pictures")); // unknown escapes kept as written
     QCOMPARE(r.ReadInteger(QStringLiteral("Top")), 16);
     QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina\\Image"), false));
     QCOMPARE(r.ReadInteger(QStringLiteral("DelayTime")), 7);
@@ -338,9 +330,8 @@ void TestRegistry::readsHandWrittenHive()
     QVERIFY(damagedFiles().isEmpty());
     QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina"), false));
     QCOMPARE(r.GetValueNames(),
-             QStringList({QString(), QStringLiteral("Left"), QStringLiteral("Path"),
-                          QStringLiteral("Spaced"), QStringLiteral("Short"), QStringLiteral("Odd"),
-                          QStringLiteral("Top")}));
+             QStringList({QString(), QStringLiteral("Left"), QStringLiteral("Path"), QStringLiteral("Spaced"),
+                          QStringLiteral("Short"), QStringLiteral("Odd"), QStringLiteral("Top")}));
     QCOMPARE(r.ReadString(QString()), QStringLiteral("the default"));
     QCOMPARE(r.ReadInteger(QStringLiteral("Left")), 0x2b);
     QCOMPARE(r.ReadString(QStringLiteral("Path")), QStringLiteral("C:\\Temp\\\"x\""));
@@ -363,7 +354,7 @@ void TestRegistry::keepsOtherTypes()
     TRegistry r;
     QVERIFY(r.OpenKey(QStringLiteral("Software\\Corvina\\Raw"), false));
     for (const QString &name : {QStringLiteral("Bin"), QStringLiteral("Expand"), QStringLiteral("Multi"),
-                               QStringLiteral("Long"), QStringLiteral("Empty")}) {
+                                QStringLiteral("Long"), QStringLiteral("Empty")}) {
         QVERIFY(r.ValueExists(name));
         const QString expected = QStringLiteral("Invalid data type for '%1'").arg(name);
         QCOMPARE(errorOf([&] { r.ReadBool(name); }), expected);
@@ -402,8 +393,8 @@ void TestRegistry::valueNamesIgnoreCase()
     r.WriteString(QStringLiteral("GRÖßE"), QStringLiteral("c"));
     QCOMPARE(r.ReadString(QStringLiteral("größe")), QStringLiteral("c"));
     QCOMPARE(r.ReadString(QStringLiteral("GRÖSSE")), QStringLiteral("b"));
-    QCOMPARE(r.GetValueNames(), QStringList({QStringLiteral("ShowListBox"), QStringLiteral("Größe"),
-                                             QStringLiteral("GRÖSSE")}));
+    QCOMPARE(r.GetValueNames(),
+             QStringList({QStringLiteral("ShowListBox"), QStringLiteral("Größe"), QStringLiteral("GRÖSSE")}));
     QVERIFY(r.DeleteValue(QStringLiteral("showlistBOX")));
     QVERIFY(!r.ValueExists(QStringLiteral("ShowListBox")));
 }
@@ -437,8 +428,7 @@ void TestRegistry::readFailures()
              QStringLiteral("Invalid data type for 'Version'"));
     QCOMPARE(errorOf([&] { r.ReadBool(QStringLiteral("Version")); }),
              QStringLiteral("Invalid data type for 'Version'"));
-    QCOMPARE(errorOf([&] { r.ReadString(QStringLiteral("Left")); }),
-             QStringLiteral("Invalid data type for 'Left'"));
+    QCOMPARE(errorOf([&] { r.ReadString(QStringLiteral("Left")); }), QStringLiteral("Invalid data type for 'Left'"));
     QCOMPARE(r.ReadString(QStringLiteral("Missing")), QString());
     QVERIFY(r.ReadString(QStringLiteral("Missing")).isEmpty());
     // The error is a std::runtime_error carrying the same text.
@@ -455,8 +445,7 @@ void TestRegistry::readFailures()
              QStringLiteral("Failed to get data for 'General'"));
     // Without an open key nothing can be read.
     r.CloseKey();
-    QCOMPARE(errorOf([&] { r.ReadInteger(QStringLiteral("Left")); }),
-             QStringLiteral("Failed to get data for 'Left'"));
+    QCOMPARE(errorOf([&] { r.ReadInteger(QStringLiteral("Left")); }), QStringLiteral("Failed to get data for 'Left'"));
     QCOMPARE(r.ReadString(QStringLiteral("Version")), QString());
     QVERIFY(g_damage.isEmpty());
 }
@@ -526,8 +515,7 @@ void TestRegistry::keyPaths()
 
     // Writes without an open key, or to the hive root, fail.
     r.CloseKey();
-    QCOMPARE(errorOf([&] { r.WriteInteger(QStringLiteral("X"), 1); }),
-             QStringLiteral("Failed to set data for 'X'"));
+    QCOMPARE(errorOf([&] { r.WriteInteger(QStringLiteral("X"), 1); }), QStringLiteral("Failed to set data for 'X'"));
     QVERIFY(r.OpenKey(QStringLiteral("\\"), false));
     QCOMPARE(errorOf([&] { r.WriteString(QStringLiteral("Y"), QString()); }),
              QStringLiteral("Failed to set data for 'Y'"));
@@ -570,8 +558,8 @@ void TestRegistry::listsAndDeletes()
     QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina\\Files"), true));
     QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina\\Target History"), true));
     QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina"), false));
-    QCOMPARE(r.GetKeyNames(), QStringList({QStringLiteral("Bookmark"), QStringLiteral("Files"),
-                                           QStringLiteral("Target History")}));
+    QCOMPARE(r.GetKeyNames(),
+             QStringList({QStringLiteral("Bookmark"), QStringLiteral("Files"), QStringLiteral("Target History")}));
     QVERIFY(r.GetValueNames().isEmpty());
 }
 
@@ -614,8 +602,7 @@ void TestRegistry::writeToDeletedKeyFails()
     TRegistry other;
     QVERIFY(other.DeleteKey(QStringLiteral("Software\\Corvina")));
 
-    QCOMPARE(errorOf([&] { r.ReadInteger(QStringLiteral("Left")); }),
-             QStringLiteral("Failed to get data for 'Left'"));
+    QCOMPARE(errorOf([&] { r.ReadInteger(QStringLiteral("Left")); }), QStringLiteral("Failed to get data for 'Left'"));
     QCOMPARE(r.ReadString(QStringLiteral("Version")), QString());
     QCOMPARE(errorOf([&] { r.WriteInteger(QStringLiteral("Left"), 11); }),
              QStringLiteral("Failed to set data for 'Left'"));
@@ -642,8 +629,8 @@ void TestRegistry::keyDeletedByOtherProcess()
     // Another process's write is seen at once.
     QProcess writer;
     writer.start(QStringLiteral(CORVINA_REGISTRY_WRITER),
-                 {QStringLiteral("count"), QStringLiteral("Software\\Corvina\\Shared"),
-                  QStringLiteral("Theirs"), QStringLiteral("3")});
+                 {QStringLiteral("count"), QStringLiteral("Software\\Corvina\\Shared"), QStringLiteral("Theirs"),
+                  QStringLiteral("3")});
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitCode(), 0);
     QCOMPARE(r.ReadInteger(QStringLiteral("Theirs")), 3);
@@ -655,8 +642,7 @@ void TestRegistry::keyDeletedByOtherProcess()
     QVERIFY(deleter.waitForFinished(30000));
     QCOMPARE(deleter.exitCode(), 0);
 
-    QCOMPARE(errorOf([&] { r.ReadBool(QStringLiteral("Mine")); }),
-             QStringLiteral("Failed to get data for 'Mine'"));
+    QCOMPARE(errorOf([&] { r.ReadBool(QStringLiteral("Mine")); }), QStringLiteral("Failed to get data for 'Mine'"));
     QCOMPARE(errorOf([&] { r.WriteBool(QStringLiteral("Mine"), false); }),
              QStringLiteral("Failed to set data for 'Mine'"));
     QVERIFY(!r.KeyExists(QStringLiteral("\\Software\\Corvina")));
@@ -703,16 +689,13 @@ void TestRegistry::damagedHive_data()
     binary.append(QByteArray("\0\0\0\x01\xff\xfe", 6));
     QTest::newRow("binary junk") << binary << QString();
 
-    QTest::newRow("truncated last line")
-        << kGoodHive + "\"Filter\"=\"*.BMP;*.JP" << QStringLiteral("Filter");
+    QTest::newRow("truncated last line") << kGoodHive + "\"Filter\"=\"*.BMP;*.JP" << QStringLiteral("Filter");
     QTest::newRow("truncated name") << kGoodHive + "\"Filt" << QStringLiteral("Filt");
     QTest::newRow("truncated dword") << kGoodHive + "\"Filter\"=dwo" << QStringLiteral("Filter");
     QTest::newRow("truncated dword digits") << kGoodHive + "\"Filter\"=dword:0000" << QStringLiteral("Filter");
     QTest::newRow("truncated hex list") << kGoodHive + "\"Filter\"=hex:01,02,0" << QStringLiteral("Filter");
-    QTest::newRow("truncated hex continuation")
-        << kGoodHive + "\"Filter\"=hex:01,02,\\\n" << QStringLiteral("Filter");
-    QTest::newRow("dword too long")
-        << kGoodHive + "\"Filter\"=dword:000000001\n" << QStringLiteral("Filter");
+    QTest::newRow("truncated hex continuation") << kGoodHive + "\"Filter\"=hex:01,02,\\\n" << QStringLiteral("Filter");
+    QTest::newRow("dword too long") << kGoodHive + "\"Filter\"=dword:000000001\n" << QStringLiteral("Filter");
 
     QByteArray header = kGoodHive;
     header.replace("[Software\\Corvina\\General]",
@@ -985,18 +968,20 @@ void TestRegistry::batch()
     QVERIFY(!r.KeyExists(QStringLiteral("Software\\Corvina\\ZIP"))); // nothing before commit
     b.commit();
     QVERIFY(r.OpenKey(QStringLiteral("Software\\Corvina\\ZIP"), false));
-    QCOMPARE(r.GetValueNames(), QStringList({QStringLiteral("Filename"), QStringLiteral("Action"),
-                                             QStringLiteral("SpanDisks"), QStringLiteral("RecurseFolders")}));
+    QCOMPARE(r.GetValueNames(),
+             QStringList({QStringLiteral("Filename"), QStringLiteral("Action"), QStringLiteral("SpanDisks"),
+                          QStringLiteral("RecurseFolders")}));
     QCOMPARE(r.ReadString(QStringLiteral("Filename")), QStringLiteral("C:\\b.zip"));
     QCOMPARE(r.ReadInteger(QStringLiteral("Action")), -1);
     QCOMPARE(r.ReadBool(QStringLiteral("SpanDisks")), false);
     QCOMPARE(r.ReadBool(QStringLiteral("RecurseFolders")), true);
-    QCOMPARE(hiveBytes(), QByteArray("REGEDIT4\n\n[Software]\n\n[Software\\Corvina]\n\n"
-                                     "[Software\\Corvina\\ZIP]\n"
-                                     "\"Filename\"=\"C:\\\\b.zip\"\n"
-                                     "\"Action\"=dword:ffffffff\n"
-                                     "\"SpanDisks\"=dword:00000000\n"
-                                     "\"RecurseFolders\"=dword:00000001\n"));
+    QCOMPARE(hiveBytes(),
+             QByteArray("REGEDIT4\n\n[Software]\n\n[Software\\Corvina]\n\n"
+                        "[Software\\Corvina\\ZIP]\n"
+                        "\"Filename\"=\"C:\\\\b.zip\"\n"
+                        "\"Action\"=dword:ffffffff\n"
+                        "\"SpanDisks\"=dword:00000000\n"
+                        "\"RecurseFolders\"=dword:00000001\n"));
 
     // A batch into an existing key keeps the other values.
     RegistryBatch more(RegRoot::CurrentUser, QStringLiteral("Software\\Corvina\\zip"));
@@ -1083,8 +1068,7 @@ void TestRegistry::killedWriterLeavesGoodHive()
     int tmpLeft = 0;
     for (int round = 0; round < 12; ++round) {
         QProcess writer;
-        writer.start(QStringLiteral(CORVINA_REGISTRY_WRITER),
-                     {QStringLiteral("endless"), key, QStringLiteral("K")});
+        writer.start(QStringLiteral(CORVINA_REGISTRY_WRITER), {QStringLiteral("endless"), key, QStringLiteral("K")});
         QVERIFY(writer.waitForStarted());
         QVERIFY(writer.waitForReadyRead(30000));
         QThread::usleep(QRandomGenerator::global()->bounded(1000, 60000));

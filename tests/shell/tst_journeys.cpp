@@ -214,8 +214,7 @@ void TestJourneys::reach(Before before)
         QCOMPARE(m_main->listBoxModel()->count(), 2);
         if (before == Before::ListBoxEntrySelected) {
             QAbstractItemView *box = m_main->listBox();
-            QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
-                              box->visualRect(box->model()->index(0, 0)).center());
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualRect(box->model()->index(0, 0)).center());
             QCOMPARE(m_main->listBoxModel()->selectedCount(), 1);
         }
         break;
@@ -236,9 +235,11 @@ void TestJourneys::fileMenu_data()
 {
     QTest::addColumn<Before>("before");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("nothing selected") << Before::Nothing
+    QTest::newRow("nothing selected")
+        << Before::Nothing
         << "Copy1=off Move1=off Delete1=off ConvertImage1=off CompressToZIP2=hidden ViewZIP2=hidden CloseFile1=off";
-    QTest::newRow("a file") << Before::ClickFile
+    QTest::newRow("a file")
+        << Before::ClickFile
         << "Copy1=on Rename1=on ConvertImage1=on CompressToZIP2=shown ViewAsText1=shown ExtractZIP2=hidden";
     QTest::newRow("a folder") << Before::ClickFolder << "Copy1=on ViewAsText1=hidden ViewAsBinary1=hidden";
     QTest::newRow("a zip current") << Before::ClickZip << "ExtractZIP2=shown ViewZIP2=shown SendAsAttachments1=shown";
@@ -260,14 +261,17 @@ void TestJourneys::fileListMenu_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("bitmap") << "a.bmp"
+    QTest::newRow("bitmap")
+        << "a.bmp"
         << "ExploreFolder=hidden ViewZIP1=hidden ExtractZIP=hidden SetAsDesktopWallpaper1=shown ViewAsText=shown "
            "CompressToZIP=shown Send1=shown";
-    QTest::newRow("folder") << "sub"
+    QTest::newRow("folder")
+        << "sub"
         << "ExploreFolder=shown ViewAsText=hidden ViewAsBinary=hidden SetAsDesktopWallpaper1=hidden ViewZIP1=hidden";
     QTest::newRow("zip") << "d.zip"
-        << "ViewZIP1=shown ExtractZIP=shown ExploreFolder=hidden SetAsDesktopWallpaper1=hidden";
-    QTest::newRow("text") << "e.txt" << "ViewAsBinary=shown SetAsDesktopWallpaper1=hidden ViewZIP1=hidden";
+                         << "ViewZIP1=shown ExtractZIP=shown ExploreFolder=hidden SetAsDesktopWallpaper1=hidden";
+    QTest::newRow("text") << "e.txt"
+                          << "ViewAsBinary=shown SetAsDesktopWallpaper1=hidden ViewZIP1=hidden";
 }
 
 void TestJourneys::fileListMenu()
@@ -287,10 +291,12 @@ void TestJourneys::listBoxMenu_data()
 {
     QTest::addColumn<Before>("before");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << Before::Nothing
+    QTest::newRow("empty")
+        << Before::Nothing
         << "LConvert=off SaveToFile2=off AppendFromFile1=off ClearList1=off LDelete=off CompressToZIP1=off "
            "Removefromlistbox1=off LoadFromFile1=on ShowListboxPanel1=on";
-    QTest::newRow("full") << Before::ListBoxFull
+    QTest::newRow("full")
+        << Before::ListBoxFull
         << "LConvert=on SaveToFile2=on ClearList1=on SlideShow2=on Removefromlistbox1=off LoadFromFile1=on";
     QTest::newRow("an entry selected") << Before::ListBoxEntrySelected << "Removefromlistbox1=on LCopy=on";
 }
@@ -306,8 +312,9 @@ void TestJourneys::listBoxMenu()
     // clears the selection).
     QListView *box = m_main->listBox();
     const QRect first = box->visualRect(box->model()->index(0, 0));
-    contextClick(viewport, before == Before::ListBoxEntrySelected ? first.center()
-                                                                   : QPoint(viewport->width() / 2, viewport->height() - 3));
+    contextClick(viewport,
+                 before == Before::ListBoxEntrySelected ? first.center()
+                                                        : QPoint(viewport->width() / 2, viewport->height() - 3));
     QMenu *menu = m_main->popup(QStringLiteral("ListPopup"));
     QTRY_VERIFY(menu->isVisible());
     checkItems(m_main, expected);
@@ -401,7 +408,7 @@ void TestJourneys::addFromMenuTakesFolders()
     const QString sub = m_dir->filePath(QStringLiteral("sub"));
     const QString txt = m_dir->filePath(QStringLiteral("e.txt"));
     QTRY_COMPARE(m_main->listBoxModel()->paths(), (QStringList{sub, txt}));
-    QCOMPARE(m_main->state().listBoxTotalSize(), qint64(4));   // the folder counts 0
+    QCOMPARE(m_main->state().listBoxTotalSize(), qint64(4)); // the folder counts 0
     m_main->action(QStringLiteral("AddAllFilesToListBox1"))->trigger();
     QCOMPARE(m_main->listBoxModel()->count(), m_main->fileList()->count());
 }
@@ -426,7 +433,8 @@ void TestJourneys::folderChangeClearsListBoxByOption()
     QTest::keyClick(view(), Qt::Key_Return);
     QTRY_COMPARE(m_main->fileList()->directory(), m_dir->filePath(QStringLiteral("sub")) + QLatin1Char('/'));
     QCOMPARE(m_main->listBoxModel()->count(), clearAlways ? 0 : 1);
-    QCOMPARE(m_main->state().listBoxTotalSize(), clearAlways ? qint64(0) : QFileInfo(m_dir->filePath(QStringLiteral("a.bmp"))).size());
+    QCOMPARE(m_main->state().listBoxTotalSize(),
+             clearAlways ? qint64(0) : QFileInfo(m_dir->filePath(QStringLiteral("a.bmp"))).size());
 }
 
 void TestJourneys::dropOnListBoxAddsPaths()
@@ -518,7 +526,7 @@ void TestJourneys::headerClickKeepsSortItems()
 {
     start();
     auto *tree = qobject_cast<QTreeView *>(view());
-    QVERIFY(tree);   // details view by design default
+    QVERIFY(tree); // details view by design default
     QHeaderView *header = tree->header();
     int sizeColumn = -1;
     for (int c = 0; c < header->count(); ++c)
@@ -581,7 +589,8 @@ void TestJourneys::workingButtonsLookEnabled()
         const double enabled = contrast(button->icon(), QIcon::Normal, face);
         const double disabled = contrast(button->icon(), QIcon::Disabled, face);
         QVERIFY2(enabled > 120, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(enabled)));
-        QVERIFY2(disabled < enabled - 40, qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(name)).arg(disabled).arg(enabled)));
+        QVERIFY2(disabled < enabled - 40,
+                 qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(name)).arg(disabled).arg(enabled)));
     }
     QIcon::setThemeSearchPaths(oldPaths);
 }

@@ -178,7 +178,7 @@ void TestMainForm::maximizedReopensMaximized()
 void TestMainForm::saveSettingsOffLeavesRootKey()
 {
     {
-        Startup first({QStringLiteral("cvnview")});   // writes the defaults
+        Startup first({QStringLiteral("cvnview")}); // writes the defaults
     }
     writeValue(QStringLiteral("\\General"), QStringLiteral("SaveSettings"), 0);
     const QStringList before = snapshot(QString());
@@ -225,9 +225,15 @@ void TestMainForm::viewTogglesApplyAndStore_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("panel");
-    QTest::newRow("toolbar") << "ShowToolbar1" << "ShowToolbar" << "ToolbarPanel";
-    QTest::newRow("list box") << "ShowListBox1" << "ShowListBox" << "ListPanel";
-    QTest::newRow("status bar") << "ShowStatusBar1" << "ShowStatusbar" << "StatusBar";
+    QTest::newRow("toolbar") << "ShowToolbar1"
+                             << "ShowToolbar"
+                             << "ToolbarPanel";
+    QTest::newRow("list box") << "ShowListBox1"
+                              << "ShowListBox"
+                              << "ListPanel";
+    QTest::newRow("status bar") << "ShowStatusBar1"
+                                << "ShowStatusbar"
+                                << "StatusBar";
 }
 
 void TestMainForm::viewTogglesApplyAndStore()
@@ -448,18 +454,30 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("handler");
-    QTest::newRow("file operation") << "NewFolder1" << "NewFolder1Click";
-    QTest::newRow("list box file operation") << "LDelete" << "LDeleteClick";
-    QTest::newRow("bookmark") << "AddBookmark1" << "AddBookmark1Click";
-    QTest::newRow("launch") << "Explo1" << "Explo1Click";
-    QTest::newRow("association") << "AssociateFileTypes1" << "AssociateFileTypes1Click";
-    QTest::newRow("image operation") << "ZoomIn1" << "ZoomIn1Click";
-    QTest::newRow("full screen") << "FullScreen1" << "FullScreen1Click";
-    QTest::newRow("wallpaper") << "SetAsDesktopWallpaper1" << "SetAsDesktopWallpaper1Click";
-    QTest::newRow("slide show") << "SlideShow2" << "SlideShow2Click";
-    QTest::newRow("zip") << "CompressToZIP2" << "CompressToZIPClick";
-    QTest::newRow("mail") << "SendAsAttachments2" << "SendAsAttachments2Click";
-    QTest::newRow("help") << "About1" << "About1Click";
+    QTest::newRow("file operation") << "NewFolder1"
+                                    << "NewFolder1Click";
+    QTest::newRow("list box file operation") << "LDelete"
+                                             << "LDeleteClick";
+    QTest::newRow("bookmark") << "AddBookmark1"
+                              << "AddBookmark1Click";
+    QTest::newRow("launch") << "Explo1"
+                            << "Explo1Click";
+    QTest::newRow("association") << "AssociateFileTypes1"
+                                 << "AssociateFileTypes1Click";
+    QTest::newRow("image operation") << "ZoomIn1"
+                                     << "ZoomIn1Click";
+    QTest::newRow("full screen") << "FullScreen1"
+                                 << "FullScreen1Click";
+    QTest::newRow("wallpaper") << "SetAsDesktopWallpaper1"
+                               << "SetAsDesktopWallpaper1Click";
+    QTest::newRow("slide show") << "SlideShow2"
+                                << "SlideShow2Click";
+    QTest::newRow("zip") << "CompressToZIP2"
+                         << "CompressToZIPClick";
+    QTest::newRow("mail") << "SendAsAttachments2"
+                          << "SendAsAttachments2Click";
+    QTest::newRow("help") << "About1"
+                          << "About1Click";
 }
 
 // Each menu item reaches its command object, which still reports itself.
@@ -473,7 +491,8 @@ void TestMainForm::laterCommandsReportTheirHandler()
     main->action(item)->trigger();
     QCOMPARE(unavailable.size(), 1);
     QCOMPARE(unavailable.first().first().toString(), handler);
-    QCOMPARE(main->statusBarWidget()->currentMessage(), QStringLiteral("This command is not available in this version."));
+    QCOMPARE(main->statusBarWidget()->currentMessage(),
+             QStringLiteral("This command is not available in this version."));
     QVERIFY(m_dialogs->messages.isEmpty());
 }
 

@@ -153,7 +153,7 @@ void TestOptForm::accessorsReadTheLiveControls()
     list->setChecked(false);
     QVERIFY(!opt->showListBox());
     QVERIFY(!opt->checked("ShowListbox"));
-    QVERIFY(!opt->checked("ShowListBox"));   // not a control name
+    QVERIFY(!opt->checked("ShowListBox")); // not a control name
     opt->setChecked("AutoOpenDAT", true);
     QVERIFY(opt->autoOpenDat());
     QVERIFY(opt->findChild<QCheckBox *>(QStringLiteral("AutoOpenDAT"))->isChecked());
@@ -185,22 +185,37 @@ void TestOptForm::loadStopsAtMissingValue()
         const char *control;
     };
     static const Loaded order[] = {
-        {"\\General", "AutoOpen", "AutoOpen"}, {"\\General", "ClearListAlways", "ClearListAlways"},
-        {"\\General", "AutoUpdateList", "AutoUpdateList"}, {"\\General", "ShowListBoxStatus", "ShowListBoxStatus"},
-        {"\\General", "ShowListBox", "ShowListbox"}, {"\\General", "ShowToolbar", "ShowToolbar"},
-        {"\\General", "ShowStatusbar", "ShowStatusbar"}, {"\\General", "BeepOnError", "BeepOnError"},
-        {"\\General", "SaveSettings", "SaveSettings"}, {"\\General", "StartupDir", nullptr},
-        {"\\Image", "DitherImage", "DitherImage"}, {"\\Image", "ShowProgressBar", "ShowProgressBar"},
-        {"\\Image", "TileImage", "TileImage"}, {"\\Image", "StretchImage", "StretchImage"},
-        {"\\Image", "CenterImage", "CenterImage"}, {"\\Image", "AnimatedGIF", "AnimatedGIF"},
-        {"\\Image", "LoadImageInfo", "LoadImageInfo"}, {"\\Image", "ManualSlideShow", "ManualSlideShow"},
-        {"\\Image", "RandomSlides", "RandomSlides"}, {"\\Image", "DelayTime", nullptr},
-        {"\\Playback", "AutoPlay", "AutoPlay"}, {"\\Playback", "AutoRepeat", "AutoRepeat"},
-        {"\\Playback", "AutoLoadNext", "AutoLoadNext"}, {"\\Playback", "ShowPlayerPanel", "ShowPlayerPanel"},
+        {"\\General", "AutoOpen", "AutoOpen"},
+        {"\\General", "ClearListAlways", "ClearListAlways"},
+        {"\\General", "AutoUpdateList", "AutoUpdateList"},
+        {"\\General", "ShowListBoxStatus", "ShowListBoxStatus"},
+        {"\\General", "ShowListBox", "ShowListbox"},
+        {"\\General", "ShowToolbar", "ShowToolbar"},
+        {"\\General", "ShowStatusbar", "ShowStatusbar"},
+        {"\\General", "BeepOnError", "BeepOnError"},
+        {"\\General", "SaveSettings", "SaveSettings"},
+        {"\\General", "StartupDir", nullptr},
+        {"\\Image", "DitherImage", "DitherImage"},
+        {"\\Image", "ShowProgressBar", "ShowProgressBar"},
+        {"\\Image", "TileImage", "TileImage"},
+        {"\\Image", "StretchImage", "StretchImage"},
+        {"\\Image", "CenterImage", "CenterImage"},
+        {"\\Image", "AnimatedGIF", "AnimatedGIF"},
+        {"\\Image", "LoadImageInfo", "LoadImageInfo"},
+        {"\\Image", "ManualSlideShow", "ManualSlideShow"},
+        {"\\Image", "RandomSlides", "RandomSlides"},
+        {"\\Image", "DelayTime", nullptr},
+        {"\\Playback", "AutoPlay", "AutoPlay"},
+        {"\\Playback", "AutoRepeat", "AutoRepeat"},
+        {"\\Playback", "AutoLoadNext", "AutoLoadNext"},
+        {"\\Playback", "ShowPlayerPanel", "ShowPlayerPanel"},
         {"\\Playback", "AutoOpenDAT", "AutoOpenDAT"},
-        {"\\Files", "DisplayDir", "DisplayDir"}, {"\\Files", "ShowHidden", "ShowHidden"},
-        {"\\Files", "AllowUndo", "AllowUndo"}, {"\\Files", "ConfirmOverwrite", "ConfirmOverwrite"},
-        {"\\Files", "ConfirmDelete", "ConfirmDelete"}, {"\\Files", "ConfirmFileDrop", "ConfirmFileDrop"},
+        {"\\Files", "DisplayDir", "DisplayDir"},
+        {"\\Files", "ShowHidden", "ShowHidden"},
+        {"\\Files", "AllowUndo", "AllowUndo"},
+        {"\\Files", "ConfirmOverwrite", "ConfirmOverwrite"},
+        {"\\Files", "ConfirmDelete", "ConfirmDelete"},
+        {"\\Files", "ConfirmFileDrop", "ConfirmFileDrop"},
     };
     Startup s({QStringLiteral("cvnview")});
     TOptForm *opt = s.mainForm()->optForm();
@@ -243,7 +258,7 @@ void TestOptForm::loadStopsAtMissingValue()
         else if (value == QLatin1String("StartupDir"))
             QCOMPARE(opt->startupDirIndex(), loaded ? 0 : startupBefore);
         else if (loaded && value == QLatin1String("StretchImage"))
-            QVERIFY(!opt->checked("StretchImage"));   // the checked tile cleared it first
+            QVERIFY(!opt->checked("StretchImage")); // the checked tile cleared it first
         else if (loaded)
             QVERIFY2(opt->checked(l.control) != before.value(QLatin1String(l.control)), l.control);
         else
@@ -257,10 +272,14 @@ void TestOptForm::hintsShowInOwnLine_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("check box") << "AutoOpen" << "Auto open file when a file is being selected";
-    QTest::newRow("last check box") << "ShowStatusbar" << "Show status bar on bottom side";
-    QTest::newRow("OK") << "Button1" << "Save configuration and apply changes";
-    QTest::newRow("Load Default") << "Button3" << "Load factory default configuration";
+    QTest::newRow("check box") << "AutoOpen"
+                               << "Auto open file when a file is being selected";
+    QTest::newRow("last check box") << "ShowStatusbar"
+                                    << "Show status bar on bottom side";
+    QTest::newRow("OK") << "Button1"
+                        << "Save configuration and apply changes";
+    QTest::newRow("Load Default") << "Button3"
+                                  << "Load factory default configuration";
 }
 
 void TestOptForm::hintsShowInOwnLine()
@@ -284,7 +303,7 @@ void TestOptForm::hintsShowInOwnLine()
         QApplication::sendEvent(target, &enter);
         ownLine = d->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage();
         mainLine = mainBar->currentMessage();
-        d->reject();   // closed with the mouse still over the control
+        d->reject(); // closed with the mouse still over the control
         return int(QDialog::Rejected);
     };
     main->Generaloptions1Click();
@@ -329,11 +348,15 @@ void TestOptForm::opensAtDesignSizeWithEverythingVisible()
             tabsShown = tabsShown && tabs->rect().contains(tabs->tabRect(i));
             for (QWidget *w : pages->currentWidget()->findChildren<QWidget *>()) {
                 const QString text = qobject_cast<QAbstractButton *>(w) ? static_cast<QAbstractButton *>(w)->text()
-                                   : qobject_cast<QLabel *>(w)     ? static_cast<QLabel *>(w)->text()
-                                                                   : QString();
+                    : qobject_cast<QLabel *>(w)                         ? static_cast<QLabel *>(w)->text()
+                                                                        : QString();
                 if (!text.isEmpty()
-                    && (w->width() < w->sizeHint().width() || !pages->rect().contains(w->mapTo(pages, w->rect().bottomRight()))))
-                    cut << QStringLiteral("%1 %2x%3 < %4").arg(w->objectName()).arg(w->width()).arg(w->height())
+                    && (w->width() < w->sizeHint().width()
+                        || !pages->rect().contains(w->mapTo(pages, w->rect().bottomRight()))))
+                    cut << QStringLiteral("%1 %2x%3 < %4")
+                               .arg(w->objectName())
+                               .arg(w->width())
+                               .arg(w->height())
                                .arg(w->sizeHint().width());
             }
         }

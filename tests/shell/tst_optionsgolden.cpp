@@ -83,7 +83,9 @@ void outlineWidget(QWidget *w, int depth, QByteArray &out)
     if (auto *box = qobject_cast<QGroupBox *>(w))
         line += QStringLiteral("group ") + quoted(box->title());
     else if (auto *check = qobject_cast<QCheckBox *>(w))
-        line += QStringLiteral("check %1 %2 checked=%3").arg(check->objectName(), quoted(check->text())).arg(check->isChecked());
+        line += QStringLiteral("check %1 %2 checked=%3")
+                    .arg(check->objectName(), quoted(check->text()))
+                    .arg(check->isChecked());
     else if (auto *spin = qobject_cast<QSpinBox *>(w))
         line += QStringLiteral("spin %1 %2..%3 step %4 value %5")
                     .arg(spin->objectName())

@@ -31,16 +31,18 @@ private slots:
 
 void TestShellRules::commandLine_data()
 {
-    QTest::addColumn<QString>("argument");   // relative to a fixture folder; "" none
+    QTest::addColumn<QString>("argument"); // relative to a fixture folder; "" none
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("file");
     QTest::newRow("none") << QString() << false << QString() << QString();
     QTest::newRow("folder") << "Pics" << true << "Pics/" << QString();
-    QTest::newRow("file keeps case") << "Pics/Cat.JPG" << true << "Pics/" << "Cat.JPG";
+    QTest::newRow("file keeps case") << "Pics/Cat.JPG" << true << "Pics/"
+                                     << "Cat.JPG";
     QTest::newRow("other case is another file") << "Pics/cat.jpg" << true << "Pics/" << QString();
     QTest::newRow("missing folder and file") << "Nope/x.jpg" << false << QString() << QString();
-    QTest::newRow("name with spaces") << "Pics/a b.png" << true << "Pics/" << "a b.png";
+    QTest::newRow("name with spaces") << "Pics/a b.png" << true << "Pics/"
+                                      << "a b.png";
 }
 
 void TestShellRules::commandLine()
@@ -69,24 +71,33 @@ void TestShellRules::keys_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("fileListFocused");
     QTest::addColumn<KeyCommand>("expected");
-    QTest::addColumn<bool>("textFocused");   // the path box or another text field
-    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
-              alt = Qt::AltModifier, pad = Qt::KeypadModifier;
-    QTest::newRow("Ctrl+Z clears anywhere") << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::ClearListBox << false;
-    QTest::newRow("Ctrl+Shift+Z is not Ctrl+Z") << int(Qt::Key_Z) << (ctrl | shift) << 7 << false << KeyCommand::None << false;
-    QTest::newRow("Delete in file list") << int(Qt::Key_Delete) << none << 7 << true << KeyCommand::DeleteSelected << false;
+    QTest::addColumn<bool>("textFocused"); // the path box or another text field
+    const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
+              pad = Qt::KeypadModifier;
+    QTest::newRow("Ctrl+Z clears anywhere")
+        << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::ClearListBox << false;
+    QTest::newRow("Ctrl+Shift+Z is not Ctrl+Z")
+        << int(Qt::Key_Z) << (ctrl | shift) << 7 << false << KeyCommand::None << false;
+    QTest::newRow("Delete in file list") << int(Qt::Key_Delete) << none << 7 << true << KeyCommand::DeleteSelected
+                                         << false;
     QTest::newRow("Delete elsewhere") << int(Qt::Key_Delete) << none << 7 << false << KeyCommand::None << false;
-    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << 7 << true << KeyCommand::DeleteSelectedForGood << false;
-    QTest::newRow("Ctrl+Delete anywhere") << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::DeleteListBoxFiles << false;
+    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << shift << 7 << true << KeyCommand::DeleteSelectedForGood
+                                  << false;
+    QTest::newRow("Ctrl+Delete anywhere")
+        << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::DeleteListBoxFiles << false;
     QTest::newRow("Ctrl+F8") << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << false;
     QTest::newRow("Ctrl+Alt+F8 no match") << int(Qt::Key_F8) << (ctrl | alt) << 7 << false << KeyCommand::None << false;
     QTest::newRow("keypad + zooms image") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::ZoomIn << false;
-    QTest::newRow("keypad + with sound does nothing") << int(Qt::Key_Plus) << pad << 3 << false << KeyCommand::None << false;
+    QTest::newRow("keypad + with sound does nothing")
+        << int(Qt::Key_Plus) << pad << 3 << false << KeyCommand::None << false;
     QTest::newRow("main + is not keypad") << int(Qt::Key_Plus) << none << 0 << false << KeyCommand::None << false;
-    QTest::newRow("Ctrl+keypad + brightens") << int(Qt::Key_Plus) << (ctrl | pad) << 1 << false << KeyCommand::IncreaseBrightness << false;
-    QTest::newRow("keypad * any modifiers") << int(Qt::Key_Asterisk) << (shift | alt | pad) << 2 << false << KeyCommand::ReloadImage << false;
+    QTest::newRow("Ctrl+keypad + brightens")
+        << int(Qt::Key_Plus) << (ctrl | pad) << 1 << false << KeyCommand::IncreaseBrightness << false;
+    QTest::newRow("keypad * any modifiers")
+        << int(Qt::Key_Asterisk) << (shift | alt | pad) << 2 << false << KeyCommand::ReloadImage << false;
     QTest::newRow("Alt+Right next image") << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage << false;
-    QTest::newRow("Alt+Down next video") << int(Qt::Key_Down) << alt << 4 << false << KeyCommand::NextMediaFile << false;
+    QTest::newRow("Alt+Down next video") << int(Qt::Key_Down) << alt << 4 << false << KeyCommand::NextMediaFile
+                                         << false;
     QTest::newRow("Ctrl+P plays sound") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::PlayPause << false;
     QTest::newRow("Ctrl+P with image") << int(Qt::Key_P) << ctrl << 0 << false << KeyCommand::None << false;
     QTest::newRow("F4 full screen") << int(Qt::Key_F4) << none << 0 << false << KeyCommand::FullScreen << false;
@@ -94,14 +105,19 @@ void TestShellRules::keys_data()
     QTest::newRow("cursor kind has no keys") << int(Qt::Key_Right) << alt << 5 << false << KeyCommand::None << false;
     // Keys that edit text reach a focused text field; the others still act.
     QTest::newRow("text: Ctrl+Z undoes") << int(Qt::Key_Z) << ctrl << 7 << false << KeyCommand::None << true;
-    QTest::newRow("text: Ctrl+Delete deletes a word") << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::None << true;
-    QTest::newRow("text: Ctrl+V pastes, image current") << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+Delete deletes a word")
+        << int(Qt::Key_Delete) << ctrl << 7 << false << KeyCommand::None << true;
+    QTest::newRow("text: Ctrl+V pastes, image current")
+        << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::None << true;
     QTest::newRow("text: Ctrl+P, sound current") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::None << true;
     QTest::newRow("text: keypad + types") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::None << true;
     QTest::newRow("text: keypad - types") << int(Qt::Key_Minus) << pad << 1 << false << KeyCommand::None << true;
-    QTest::newRow("text: Ctrl+F8 still copies") << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << true;
-    QTest::newRow("text: Ctrl+keypad + brightens") << int(Qt::Key_Plus) << (ctrl | pad) << 0 << false << KeyCommand::IncreaseBrightness << true;
-    QTest::newRow("text: Alt+Right next image") << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage << true;
+    QTest::newRow("text: Ctrl+F8 still copies")
+        << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << true;
+    QTest::newRow("text: Ctrl+keypad + brightens")
+        << int(Qt::Key_Plus) << (ctrl | pad) << 0 << false << KeyCommand::IncreaseBrightness << true;
+    QTest::newRow("text: Alt+Right next image")
+        << int(Qt::Key_Right) << alt << 0 << false << KeyCommand::NextImage << true;
     QTest::newRow("no text: Ctrl+V saves as") << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::SaveAs << false;
 }
 
@@ -124,10 +140,14 @@ void TestShellRules::lastDir_data()
 {
     QTest::addColumn<QString>("working");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("folder") << "/home/ann/pics" << "/home/ann/pics/";
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("already ends with slash") << "/srv/" << "/srv/";
-    QTest::newRow("drive letter cut to its root") << "C:\\Windows\\Temp" << "C:\\";
+    QTest::newRow("folder") << "/home/ann/pics"
+                            << "/home/ann/pics/";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("already ends with slash") << "/srv/"
+                                             << "/srv/";
+    QTest::newRow("drive letter cut to its root") << "C:\\Windows\\Temp"
+                                                  << "C:\\";
 }
 
 void TestShellRules::lastDir()

@@ -111,11 +111,16 @@ void TestWindowTexts::titlesStandAlone_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("title");
-    QTest::newRow("main window") << "MainForm" << "Corvina";
-    QTest::newRow("options") << "OptForm" << "Options";
-    QTest::newRow("player") << "Player" << "Player";
-    QTest::newRow("conversion") << "ConvertForm" << "Convert Images";
-    QTest::newRow("report") << "ReportForm" << "Result Report";
+    QTest::newRow("main window") << "MainForm"
+                                 << "Corvina";
+    QTest::newRow("options") << "OptForm"
+                             << "Options";
+    QTest::newRow("player") << "Player"
+                            << "Player";
+    QTest::newRow("conversion") << "ConvertForm"
+                                << "Convert Images";
+    QTest::newRow("report") << "ReportForm"
+                            << "Result Report";
 }
 
 void TestWindowTexts::titlesStandAlone()
@@ -146,7 +151,7 @@ void TestWindowTexts::startUpTitleCaptionsItsMessages()
     QCOMPARE(m_dialogs->messages[0].text, QStringLiteral("Failed to get data for 'AutoOpen'"));
     QCOMPARE(m_dialogs->messages[0].title, QLatin1String(Startup::BusyTitle));
     QCOMPARE(Dialogs::applicationTitle(), QStringLiteral("Corvina"));
-    s.mainForm()->action(QStringLiteral("ConvertImage1"))->trigger();   // nothing selected
+    s.mainForm()->action(QStringLiteral("ConvertImage1"))->trigger(); // nothing selected
     QCOMPARE(m_dialogs->messages.size(), 2);
     QCOMPARE(m_dialogs->messages[1].title, QStringLiteral("Corvina"));
 }
@@ -203,7 +208,7 @@ void TestWindowTexts::statusPanesShowWholeTexts()
     for (int i = 0; i < 27; ++i) {
         QFile f(m_folder->filePath(QStringLiteral("big%1.bmp").arg(i)));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(qint64(160) << 20));   // sparse
+        QVERIFY(f.resize(qint64(160) << 20)); // sparse
     }
     TMainForm *main = start()->mainForm();
     main->fileList()->selectAll();
@@ -211,7 +216,7 @@ void TestWindowTexts::statusPanesShowWholeTexts()
     auto *size = main->findChild<QLabel *>(QStringLiteral("StatPanel2"));
     QCOMPARE(selection->text(), QStringLiteral("30 file(s) selected"));
     QVERIFY(size->text().endsWith(QStringLiteral(" MB")));
-    QVERIFY(size->text().size() >= 9);   // thousands of megabytes
+    QVERIFY(size->text().size() >= 9); // thousands of megabytes
     QTRY_VERIFY2(fits(selection), qPrintable(QString::number(selection->width())));
     QTRY_VERIFY2(fits(size), qPrintable(QString::number(size->width())));
 }

@@ -39,7 +39,7 @@ void writeSizedFile(const QString &path, qint64 size, qint64 ageSeconds)
     QFile f(path);
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     f.write(QByteArray(size, 'x'));
-    f.flush();   // a later flush would move the time again
+    f.flush(); // a later flush would move the time again
     if (ageSeconds)
         f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
 }

@@ -34,7 +34,7 @@ public:
 };
 
 // The current user's settings, below the program's root key.
-QString settingsKey(const QString &key = {});   // "\\Software\\Corvina" + key
+QString settingsKey(const QString &key = {}); // "\\Software\\Corvina" + key
 void clearSettings();
 QByteArray settingsBytes();
 // Throws RegistryError when the value is missing.

@@ -13,11 +13,11 @@ namespace corvina {
 struct ConvertSettings {
     enum class ResizeMode { None, ToSize, ByPercent };
 
-    int formatIndex = 0;          // 0 BMP, 1 JPG, 2 GIF, 3 PNG, 4 PCX, 5 TIF, 6 TGA
+    int formatIndex = 0; // 0 BMP, 1 JPG, 2 GIF, 3 PNG, 4 PCX, 5 TIF, 6 TGA
     WriteSettings write;
     ResizeMode resize = ResizeMode::None;
-    QSize size{100, 100};         // ToSize: pixels
-    QSize percent{100, 100};      // ByPercent: width and height in %
+    QSize size{100, 100}; // ToSize: pixels
+    QSize percent{100, 100}; // ByPercent: width and height in %
 
     // writableFormats()[formatIndex]; empty when out of range.
     QString formatName() const;

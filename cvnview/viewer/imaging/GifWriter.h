@@ -9,8 +9,8 @@ namespace corvina {
 // Format_Mono or Format_Indexed8; a palette entry with alpha 0 becomes the
 // transparent colour.
 class GifWriter {
- public:
-  static bool write(const QImage& image, QIODevice& out, QString* error);
+public:
+    static bool write(const QImage &image, QIODevice &out, QString *error);
 };
 
-}  // namespace corvina
+} // namespace corvina

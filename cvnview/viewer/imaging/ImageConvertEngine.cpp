@@ -9,8 +9,7 @@ namespace corvina {
 
 bool ImageConvertEngine::isConvertibleSource(const QString &path)
 {
-    static const QStringList kinds = {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".PCX",
-                                      ".TIF", ".TGA", ".PCD", ".ICO"};
+    static const QStringList kinds = {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".PCX", ".TIF", ".TGA", ".PCD", ".ICO"};
     return kinds.contains(upperExtension(path));
 }
 
@@ -68,8 +67,8 @@ QImage ImageConvertEngine::prepare(const QImage &image, bool icon, const Convert
     return out;
 }
 
-bool ImageConvertEngine::saveAs(const QImage &image, bool icon, const QString &target,
-                                const ConvertSettings &settings, QString *error)
+bool ImageConvertEngine::saveAs(const QImage &image, bool icon, const QString &target, const ConvertSettings &settings,
+                                QString *error)
 {
     const QImage prepared = prepare(image, icon, settings, error);
     if (prepared.isNull())

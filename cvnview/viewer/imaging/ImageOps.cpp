@@ -19,493 +19,582 @@ namespace corvina::ImageOps {
 
 namespace {
 
-bool isPalette(const QImage& image) {
-  return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
-         image.format() == QImage::Format_MonoLSB;
+bool isPalette(const QImage &image)
+{
+    return image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono
+        || image.format() == QImage::Format_MonoLSB;
 }
 
-int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int clamp255(int v)
+{
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
 
 // Applies a colour function to the palette of a palette picture, or to
 // every pixel of a true colour one. Alpha is kept.
-QImage mapColors(const QImage& image, const std::function<QRgb(QRgb)>& fn) {
-  if (image.isNull()) return image;
-  if (isPalette(image)) {
-    QImage out = image;
-    QList<QRgb> table = out.colorTable();
-    for (QRgb& c : table) c = (fn(c) & 0x00ffffff) | (c & 0xff000000);
-    out.setColorTable(table);
+QImage mapColors(const QImage &image, const std::function<QRgb(QRgb)> &fn)
+{
+    if (image.isNull())
+        return image;
+    if (isPalette(image)) {
+        QImage out = image;
+        QList<QRgb> table = out.colorTable();
+        for (QRgb &c : table)
+            c = (fn(c) & 0x00ffffff) | (c & 0xff000000);
+        out.setColorTable(table);
+        return out;
+    }
+    QImage out = toRgb32(image).copy();
+    const int w = out.width();
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = (fn(line[x]) & 0x00ffffff) | (line[x] & 0xff000000);
+    }
     return out;
-  }
-  QImage out = toRgb32(image).copy();
-  const int w = out.width();
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) line[x] = (fn(line[x]) & 0x00ffffff) | (line[x] & 0xff000000);
-  }
-  return out;
 }
 
 // Same, through one lookup table per channel (fast path for most effects).
-QImage mapChannels(const QImage& image, const std::array<uchar, 256>& lut) {
-  return mapColors(image, [&lut](QRgb c) {
-    return qRgb(lut[qRed(c)], lut[qGreen(c)], lut[qBlue(c)]);
-  });
+QImage mapChannels(const QImage &image, const std::array<uchar, 256> &lut)
+{
+    return mapColors(image, [&lut](QRgb c) { return qRgb(lut[qRed(c)], lut[qGreen(c)], lut[qBlue(c)]); });
 }
 
-int luma(QRgb c) { return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8; }
+int luma(QRgb c)
+{
+    return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
+}
 
 // One pass of a box blur of the given radius along rows (horizontal) or
 // columns, on all four channels, edges repeated.
-void boxBlurPass(const QImage& src, QImage& dst, int radius, bool horizontal) {
-  const int w = src.width(), h = src.height();
-  const int len = horizontal ? w : h, lines = horizontal ? h : w;
-  const int window = 2 * radius + 1;
-  std::vector<QRgb> buf(len);
-  for (int l = 0; l < lines; ++l) {
-    for (int i = 0; i < len; ++i)
-      buf[i] = horizontal ? reinterpret_cast<const QRgb*>(src.constScanLine(l))[i]
-                          : reinterpret_cast<const QRgb*>(src.constScanLine(i))[l];
-    int sa = 0, sr = 0, sg = 0, sb = 0;
-    for (int k = -radius; k <= radius; ++k) {
-      const QRgb c = buf[std::clamp(k, 0, len - 1)];
-      sa += qAlpha(c); sr += qRed(c); sg += qGreen(c); sb += qBlue(c);
+void boxBlurPass(const QImage &src, QImage &dst, int radius, bool horizontal)
+{
+    const int w = src.width(), h = src.height();
+    const int len = horizontal ? w : h, lines = horizontal ? h : w;
+    const int window = 2 * radius + 1;
+    std::vector<QRgb> buf(len);
+    for (int l = 0; l < lines; ++l) {
+        for (int i = 0; i < len; ++i)
+            buf[i] = horizontal ? reinterpret_cast<const QRgb *>(src.constScanLine(l))[i]
+                                : reinterpret_cast<const QRgb *>(src.constScanLine(i))[l];
+        int sa = 0, sr = 0, sg = 0, sb = 0;
+        for (int k = -radius; k <= radius; ++k) {
+            const QRgb c = buf[std::clamp(k, 0, len - 1)];
+            sa += qAlpha(c);
+            sr += qRed(c);
+            sg += qGreen(c);
+            sb += qBlue(c);
+        }
+        for (int i = 0; i < len; ++i) {
+            const QRgb out = qRgba(sr / window, sg / window, sb / window, sa / window);
+            if (horizontal)
+                reinterpret_cast<QRgb *>(dst.scanLine(l))[i] = out;
+            else
+                reinterpret_cast<QRgb *>(dst.scanLine(i))[l] = out;
+            const QRgb add = buf[std::min(i + radius + 1, len - 1)];
+            const QRgb sub = buf[std::max(i - radius, 0)];
+            sa += qAlpha(add) - qAlpha(sub);
+            sr += qRed(add) - qRed(sub);
+            sg += qGreen(add) - qGreen(sub);
+            sb += qBlue(add) - qBlue(sub);
+        }
     }
-    for (int i = 0; i < len; ++i) {
-      const QRgb out = qRgba(sr / window, sg / window, sb / window, sa / window);
-      if (horizontal)
-        reinterpret_cast<QRgb*>(dst.scanLine(l))[i] = out;
-      else
-        reinterpret_cast<QRgb*>(dst.scanLine(i))[l] = out;
-      const QRgb add = buf[std::min(i + radius + 1, len - 1)];
-      const QRgb sub = buf[std::max(i - radius, 0)];
-      sa += qAlpha(add) - qAlpha(sub); sr += qRed(add) - qRed(sub);
-      sg += qGreen(add) - qGreen(sub); sb += qBlue(add) - qBlue(sub);
-    }
-  }
 }
 
 // 3x3 neighbourhood filter on luminance or colour; fn gets the 9 pixels.
-QImage neighbourhood(const QImage& image, const std::function<QRgb(const QRgb* n)>& fn) {
-  QImage src = toRgb32(image);
-  QImage out(src.size(), src.format());
-  if (out.isNull()) return out;
-  const int w = src.width(), h = src.height();
-  QRgb n[9];
-  for (int y = 0; y < h; ++y) {
-    const QRgb* rows[3];
-    for (int k = 0; k < 3; ++k)
-      rows[k] = reinterpret_cast<const QRgb*>(src.constScanLine(std::clamp(y + k - 1, 0, h - 1)));
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      for (int k = 0; k < 3; ++k)
-        for (int j = 0; j < 3; ++j) n[k * 3 + j] = rows[k][std::clamp(x + j - 1, 0, w - 1)];
-      dst[x] = (fn(n) & 0x00ffffff) | (n[4] & 0xff000000);
+QImage neighbourhood(const QImage &image, const std::function<QRgb(const QRgb *n)> &fn)
+{
+    QImage src = toRgb32(image);
+    QImage out(src.size(), src.format());
+    if (out.isNull())
+        return out;
+    const int w = src.width(), h = src.height();
+    QRgb n[9];
+    for (int y = 0; y < h; ++y) {
+        const QRgb *rows[3];
+        for (int k = 0; k < 3; ++k)
+            rows[k] = reinterpret_cast<const QRgb *>(src.constScanLine(std::clamp(y + k - 1, 0, h - 1)));
+        auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j)
+                    n[k * 3 + j] = rows[k][std::clamp(x + j - 1, 0, w - 1)];
+            dst[x] = (fn(n) & 0x00ffffff) | (n[4] & 0xff000000);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
-}  // namespace
+} // namespace
 
 // ---- geometry -------------------------------------------------------------
 
-QImage mirror(const QImage& image) { return image.mirrored(true, false); }
-
-QImage rotate90(const QImage& image) {
-  if (image.isNull()) return image;
-  if (image.depth() == 1) {
-    // Qt's fast rotation works on whole bytes; go through 8 bits and back.
-    return image.convertToFormat(QImage::Format_Indexed8)
-        .transformed(QTransform().rotate(90))
-        .convertToFormat(image.format(), image.colorTable());
-  }
-  return image.transformed(QTransform().rotate(90));
+QImage mirror(const QImage &image)
+{
+    return image.mirrored(true, false);
 }
 
-QImage rotate(const QImage& image, double degrees, const QColor& background) {
-  if (image.isNull()) return image;
-  double d = std::fmod(degrees, 360.0);
-  if (d < 0) d += 360.0;
-  if (d == 0) return image;
-  if (d == 90 || d == 180 || d == 270) {
-    QImage out = image;
-    for (int i = 0; i < int(d / 90); ++i) out = rotate90(out);
-    return out;
-  }
-  const QTransform t = QTransform().rotate(d);
-  const QRect box = t.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size()))).toAlignedRect();
-  if (qint64(box.width()) * box.height() > kMaxImagePixels) return {};
-  QImage out(box.size(), background.alpha() < 255 || image.hasAlphaChannel()
-                             ? QImage::Format_ARGB32_Premultiplied
-                             : QImage::Format_RGB32);
-  out.fill(background);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.translate(-box.topLeft());
-  p.setTransform(t, true);
-  p.drawImage(0, 0, image);
-  p.end();
-  return out.format() == QImage::Format_RGB32 ? out : out.convertToFormat(QImage::Format_ARGB32);
-}
-
-QImage resizeNearest(const QImage& image, QSize size) {
-  if (image.isNull() || size.isEmpty() ||
-      qint64(size.width()) * size.height() > kMaxImagePixels)
-    return {};
-  if (image.depth() == 1) {
-    return resizeNearest(image.convertToFormat(QImage::Format_Indexed8), size)
-        .convertToFormat(image.format(), image.colorTable());
-  }
-  QImage src = (image.depth() == 8 || image.depth() == 32) ? image : toRgb32(image);
-  QImage out(size, src.format());
-  if (out.isNull()) return out;
-  out.setColorTable(src.colorTable());
-  const int sw = src.width(), sh = src.height();
-  std::vector<int> xs(size.width());
-  for (int x = 0; x < size.width(); ++x) xs[x] = int(qint64(x) * sw / size.width());
-  for (int y = 0; y < size.height(); ++y) {
-    const uchar* s = src.constScanLine(int(qint64(y) * sh / size.height()));
-    uchar* d = out.scanLine(y);
-    if (src.depth() == 8) {
-      for (int x = 0; x < size.width(); ++x) d[x] = s[xs[x]];
-    } else {
-      const auto* s32 = reinterpret_cast<const quint32*>(s);
-      auto* d32 = reinterpret_cast<quint32*>(d);
-      for (int x = 0; x < size.width(); ++x) d32[x] = s32[xs[x]];
+QImage rotate90(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    if (image.depth() == 1) {
+        // Qt's fast rotation works on whole bytes; go through 8 bits and back.
+        return image.convertToFormat(QImage::Format_Indexed8)
+            .transformed(QTransform().rotate(90))
+            .convertToFormat(image.format(), image.colorTable());
     }
-  }
-  return out;
+    return image.transformed(QTransform().rotate(90));
 }
 
-QSize scaledByPercent(QSize size, int percentWidth, int percentHeight) {
-  // Exact integer arithmetic so that halves are recognised and go to even.
-  auto scale = [](qint64 v, qint64 pct) {
-    const qint64 n = v * pct;
-    qint64 q = n / 100;
-    const qint64 r = n % 100;
-    if (r > 50 || (r == 50 && (q & 1))) ++q;
-    return int(std::min<qint64>(q, INT_MAX));
-  };
-  return QSize(scale(size.width(), percentWidth), scale(size.height(), percentHeight));
+QImage rotate(const QImage &image, double degrees, const QColor &background)
+{
+    if (image.isNull())
+        return image;
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0)
+        d += 360.0;
+    if (d == 0)
+        return image;
+    if (d == 90 || d == 180 || d == 270) {
+        QImage out = image;
+        for (int i = 0; i < int(d / 90); ++i)
+            out = rotate90(out);
+        return out;
+    }
+    const QTransform t = QTransform().rotate(d);
+    const QRect box = t.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size()))).toAlignedRect();
+    if (qint64(box.width()) * box.height() > kMaxImagePixels)
+        return {};
+    QImage out(box.size(),
+               background.alpha() < 255 || image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                   : QImage::Format_RGB32);
+    out.fill(background);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-box.topLeft());
+    p.setTransform(t, true);
+    p.drawImage(0, 0, image);
+    p.end();
+    return out.format() == QImage::Format_RGB32 ? out : out.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage resizeNearest(const QImage &image, QSize size)
+{
+    if (image.isNull() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxImagePixels)
+        return {};
+    if (image.depth() == 1) {
+        return resizeNearest(image.convertToFormat(QImage::Format_Indexed8), size)
+            .convertToFormat(image.format(), image.colorTable());
+    }
+    QImage src = (image.depth() == 8 || image.depth() == 32) ? image : toRgb32(image);
+    QImage out(size, src.format());
+    if (out.isNull())
+        return out;
+    out.setColorTable(src.colorTable());
+    const int sw = src.width(), sh = src.height();
+    std::vector<int> xs(size.width());
+    for (int x = 0; x < size.width(); ++x)
+        xs[x] = int(qint64(x) * sw / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *s = src.constScanLine(int(qint64(y) * sh / size.height()));
+        uchar *d = out.scanLine(y);
+        if (src.depth() == 8) {
+            for (int x = 0; x < size.width(); ++x)
+                d[x] = s[xs[x]];
+        } else {
+            const auto *s32 = reinterpret_cast<const quint32 *>(s);
+            auto *d32 = reinterpret_cast<quint32 *>(d);
+            for (int x = 0; x < size.width(); ++x)
+                d32[x] = s32[xs[x]];
+        }
+    }
+    return out;
+}
+
+QSize scaledByPercent(QSize size, int percentWidth, int percentHeight)
+{
+    // Exact integer arithmetic so that halves are recognised and go to even.
+    auto scale = [](qint64 v, qint64 pct) {
+        const qint64 n = v * pct;
+        qint64 q = n / 100;
+        const qint64 r = n % 100;
+        if (r > 50 || (r == 50 && (q & 1)))
+            ++q;
+        return int(std::min<qint64>(q, INT_MAX));
+    };
+    return QSize(scale(size.width(), percentWidth), scale(size.height(), percentHeight));
 }
 
 // ---- brightness -----------------------------------------------------------
 
-QImage brightness(const QImage& image, int amount) {
-  amount = std::clamp(amount, -kBrightnessLimit, kBrightnessLimit);
-  std::array<uchar, 256> lut;
-  for (int i = 0; i < 256; ++i) lut[i] = uchar(clamp255(i + amount));
-  return mapChannels(image, lut);
+QImage brightness(const QImage &image, int amount)
+{
+    amount = std::clamp(amount, -kBrightnessLimit, kBrightnessLimit);
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(clamp255(i + amount));
+    return mapChannels(image, lut);
 }
 
-int addBrightnessStep(int total, int step) {
-  return std::clamp(total + step, -kBrightnessLimit, kBrightnessLimit);
+int addBrightnessStep(int total, int step)
+{
+    return std::clamp(total + step, -kBrightnessLimit, kBrightnessLimit);
 }
 
 // ---- zoom -----------------------------------------------------------------
 
-double zoomStep(double scale, double factor) {
-  const double next = scale * factor;
-  if (factor > 1.0 && next >= kZoomMax) return scale;
-  if (factor < 1.0 && next <= kZoomMin) return scale;
-  return next;
+double zoomStep(double scale, double factor)
+{
+    const double next = scale * factor;
+    if (factor > 1.0 && next >= kZoomMax)
+        return scale;
+    if (factor < 1.0 && next <= kZoomMin)
+        return scale;
+    return next;
 }
 
-QPointF clampScrollOffset(QPointF offset, QSize imageSize, double scale, QSize viewport) {
-  if (scale <= 0) return {0, 0};
-  const double maxX = std::max(0.0, imageSize.width() - viewport.width() / scale);
-  const double maxY = std::max(0.0, imageSize.height() - viewport.height() / scale);
-  return QPointF(std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY));
+QPointF clampScrollOffset(QPointF offset, QSize imageSize, double scale, QSize viewport)
+{
+    if (scale <= 0)
+        return {0, 0};
+    const double maxX = std::max(0.0, imageSize.width() - viewport.width() / scale);
+    const double maxY = std::max(0.0, imageSize.height() - viewport.height() / scale);
+    return QPointF(std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY));
 }
 
-ZoomRectResult zoomToRect(QRect rect, double scale, QPointF offset, QSize imageSize,
-                          QSize viewport) {
-  ZoomRectResult r;
-  r.scale = scale;
-  r.offset = offset;
-  rect = rect.normalized();
-  if (rect.width() <= 0 || rect.height() <= 0 || rect.left() < 0 || rect.top() < 0) return r;
-  const double visibleW = (imageSize.width() - offset.x()) * scale;
-  const double visibleH = (imageSize.height() - offset.y()) * scale;
-  if (rect.left() + rect.width() > visibleW || rect.top() + rect.height() > visibleH) return r;
-  const double next = scale * double(viewport.width()) / rect.width();
-  if (next >= kZoomMax) return r;
-  r.applied = true;
-  r.scale = next;
-  r.offset = offset + QPointF(rect.left() / scale, rect.top() / scale);
-  return r;
+ZoomRectResult zoomToRect(QRect rect, double scale, QPointF offset, QSize imageSize, QSize viewport)
+{
+    ZoomRectResult r;
+    r.scale = scale;
+    r.offset = offset;
+    rect = rect.normalized();
+    if (rect.width() <= 0 || rect.height() <= 0 || rect.left() < 0 || rect.top() < 0)
+        return r;
+    const double visibleW = (imageSize.width() - offset.x()) * scale;
+    const double visibleH = (imageSize.height() - offset.y()) * scale;
+    if (rect.left() + rect.width() > visibleW || rect.top() + rect.height() > visibleH)
+        return r;
+    const double next = scale * double(viewport.width()) / rect.width();
+    if (next >= kZoomMax)
+        return r;
+    r.applied = true;
+    r.scale = next;
+    r.offset = offset + QPointF(rect.left() / scale, rect.top() / scale);
+    return r;
 }
 
 // ---- palette reduction ----------------------------------------------------
 
-QList<QRgb> vgaPalette() {
-  return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-          qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-          qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-          qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+QList<QRgb> vgaPalette()
+{
+    return {qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+            qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+            qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+            qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
 }
 
-bool isGrayscale(const QImage& image) { return !image.isNull() && image.allGray(); }
-
-QImage flattenOnWhite(const QImage& image) {
-  if (image.isNull() || !image.hasAlphaChannel()) return image;
-  QImage out(image.size(), QImage::Format_RGB32);
-  out.fill(Qt::white);
-  QPainter p(&out);
-  p.drawImage(0, 0, image);
-  p.end();
-  return out;
+bool isGrayscale(const QImage &image)
+{
+    return !image.isNull() && image.allGray();
 }
 
-QImage reduceColors(const QImage& image, int imageWriteRes, bool dither) {
-  if (image.isNull()) return image;
-  switch (imageWriteRes) {
-    case sMonoChrome:
-      return PaletteQuantizer::toMonochrome(flattenOnWhite(image), dither);
-    case sColor16:
-      return PaletteQuantizer::toPalette(image, 16, dither);
-    case sColor256:
-      return PaletteQuantizer::toPalette(image, 256, dither);
-    case sColorVga:
-      return PaletteQuantizer::toFixedPalette(flattenOnWhite(image), vgaPalette(), dither);
-    case sJpegGray:
-      return PaletteQuantizer::toGrayscale(flattenOnWhite(image));
-    case sColorTrue:
-      return toRgb32(image);
-    default:
-      return image;
-  }
+QImage flattenOnWhite(const QImage &image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    p.end();
+    return out;
+}
+
+QImage reduceColors(const QImage &image, int imageWriteRes, bool dither)
+{
+    if (image.isNull())
+        return image;
+    switch (imageWriteRes) {
+    case sMonoChrome: return PaletteQuantizer::toMonochrome(flattenOnWhite(image), dither);
+    case sColor16: return PaletteQuantizer::toPalette(image, 16, dither);
+    case sColor256: return PaletteQuantizer::toPalette(image, 256, dither);
+    case sColorVga: return PaletteQuantizer::toFixedPalette(flattenOnWhite(image), vgaPalette(), dither);
+    case sJpegGray: return PaletteQuantizer::toGrayscale(flattenOnWhite(image));
+    case sColorTrue: return toRgb32(image);
+    default: return image;
+    }
 }
 
 // ---- filters and effects --------------------------------------------------
 
-QImage blur(const QImage& image, int radius) {
-  if (image.isNull()) return image;
-  radius = std::clamp(radius, 1, 20);
-  QImage a = toRgb32(image).copy();
-  QImage b(a.size(), a.format());
-  if (b.isNull()) return b;
-  // Three box passes come close to a Gaussian.
-  for (int pass = 0; pass < 3; ++pass) {
-    boxBlurPass(a, b, radius, true);
-    boxBlurPass(b, a, radius, false);
-  }
-  return a;
-}
-
-QImage sharpen(const QImage& image, int amount) {
-  if (image.isNull()) return image;
-  amount = std::clamp(amount, 1, 100);
-  QImage src = toRgb32(image);
-  QImage soft = blur(src, 1);
-  QImage out = src.copy();
-  for (int y = 0; y < out.height(); ++y) {
-    const auto* s = reinterpret_cast<const QRgb*>(soft.constScanLine(y));
-    auto* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      auto ch = [&](int o, int b) { return clamp255(o + (o - b) * amount * 2 / 100); };
-      d[x] = qRgba(ch(qRed(d[x]), qRed(s[x])), ch(qGreen(d[x]), qGreen(s[x])),
-                   ch(qBlue(d[x]), qBlue(s[x])), qAlpha(d[x]));
+QImage blur(const QImage &image, int radius)
+{
+    if (image.isNull())
+        return image;
+    radius = std::clamp(radius, 1, 20);
+    QImage a = toRgb32(image).copy();
+    QImage b(a.size(), a.format());
+    if (b.isNull())
+        return b;
+    // Three box passes come close to a Gaussian.
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurPass(a, b, radius, true);
+        boxBlurPass(b, a, radius, false);
     }
-  }
-  return out;
+    return a;
 }
 
-QImage emboss(const QImage& image, int depth) {
-  depth = std::clamp(depth, 1, 10);
-  return neighbourhood(image, [depth](const QRgb* n) {
-    const int v = clamp255(128 + depth * (luma(n[8]) - luma(n[0])) / 2);
-    return qRgb(v, v, v);
-  });
-}
-
-QImage edgeDetect(const QImage& image, int amount) {
-  amount = std::clamp(amount, 1, 10);
-  return neighbourhood(image, [amount](const QRgb* n) {
-    int l[9];
-    for (int i = 0; i < 9; ++i) l[i] = luma(n[i]);
-    const int gx = (l[2] + 2 * l[5] + l[8]) - (l[0] + 2 * l[3] + l[6]);
-    const int gy = (l[6] + 2 * l[7] + l[8]) - (l[0] + 2 * l[1] + l[2]);
-    const int v = clamp255(int(std::sqrt(double(gx * gx + gy * gy)) * amount / 4));
-    return qRgb(v, v, v);
-  });
-}
-
-QImage invert(const QImage& image, int amount) {
-  std::array<uchar, 256> lut;
-  const int a = std::clamp(amount, 0, 100);
-  for (int i = 0; i < 256; ++i) lut[i] = uchar((i * (100 - a) + (255 - i) * a) / 100);
-  return mapChannels(image, lut);
-}
-
-QImage grayscale(const QImage& image, int amount) {
-  const int a = std::clamp(amount, 0, 100);
-  return mapColors(image, [a](QRgb c) {
-    const int g = luma(c);
-    auto mix = [&](int v) { return (v * (100 - a) + g * a) / 100; };
-    return qRgb(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)));
-  });
-}
-
-QImage sepia(const QImage& image, int amount) {
-  const int a = std::clamp(amount, 0, 100);
-  return mapColors(image, [a](QRgb c) {
-    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
-    const int sr = clamp255((r * 393 + g * 769 + b * 189) / 1000);
-    const int sg = clamp255((r * 349 + g * 686 + b * 168) / 1000);
-    const int sb = clamp255((r * 272 + g * 534 + b * 131) / 1000);
-    return qRgb((r * (100 - a) + sr * a) / 100, (g * (100 - a) + sg * a) / 100,
-                (b * (100 - a) + sb * a) / 100);
-  });
-}
-
-QImage posterize(const QImage& image, int levels) {
-  levels = std::clamp(levels, 2, 64);
-  std::array<uchar, 256> lut;
-  for (int i = 0; i < 256; ++i) {
-    const int step = i * levels / 256;  // 0..levels-1
-    lut[i] = uchar(step * 255 / (levels - 1));
-  }
-  return mapChannels(image, lut);
-}
-
-QImage solarize(const QImage& image, int threshold) {
-  threshold = std::clamp(threshold, 0, 255);
-  std::array<uchar, 256> lut;
-  for (int i = 0; i < 256; ++i) lut[i] = uchar(i > threshold ? 255 - i : i);
-  return mapChannels(image, lut);
-}
-
-QImage mosaic(const QImage& image, int blockSize) {
-  if (image.isNull()) return image;
-  blockSize = std::clamp(blockSize, 2, 100);
-  QImage out = toRgb32(image).copy();
-  for (int by = 0; by < out.height(); by += blockSize) {
-    const int bh = std::min(blockSize, out.height() - by);
-    for (int bx = 0; bx < out.width(); bx += blockSize) {
-      const int bw = std::min(blockSize, out.width() - bx);
-      qint64 r = 0, g = 0, b = 0, a = 0;
-      for (int y = by; y < by + bh; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(out.constScanLine(y));
-        for (int x = bx; x < bx + bw; ++x) {
-          r += qRed(line[x]); g += qGreen(line[x]); b += qBlue(line[x]); a += qAlpha(line[x]);
+QImage sharpen(const QImage &image, int amount)
+{
+    if (image.isNull())
+        return image;
+    amount = std::clamp(amount, 1, 100);
+    QImage src = toRgb32(image);
+    QImage soft = blur(src, 1);
+    QImage out = src.copy();
+    for (int y = 0; y < out.height(); ++y) {
+        const auto *s = reinterpret_cast<const QRgb *>(soft.constScanLine(y));
+        auto *d = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            auto ch = [&](int o, int b) { return clamp255(o + (o - b) * amount * 2 / 100); };
+            d[x] = qRgba(ch(qRed(d[x]), qRed(s[x])), ch(qGreen(d[x]), qGreen(s[x])), ch(qBlue(d[x]), qBlue(s[x])),
+                         qAlpha(d[x]));
         }
-      }
-      const qint64 n = qint64(bw) * bh;
-      const QRgb c = qRgba(int(r / n), int(g / n), int(b / n), int(a / n));
-      for (int y = by; y < by + bh; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        std::fill(line + bx, line + bx + bw, c);
-      }
     }
-  }
-  return out;
+    return out;
 }
 
-QImage addNoise(const QImage& image, int amount) {
-  if (image.isNull()) return image;
-  amount = std::clamp(amount, 0, 255);
-  QImage out = toRgb32(image).copy();
-  if (amount == 0) return out;
-  quint32 seed = 0x2545F491u;  // fixed: the preview and the result match
-  auto next = [&seed, amount]() {
-    seed ^= seed << 13; seed ^= seed >> 17; seed ^= seed << 5;
-    return int(seed % quint32(2 * amount + 1)) - amount;
-  };
-  for (int y = 0; y < out.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < out.width(); ++x) {
-      const QRgb c = line[x];
-      line[x] = qRgba(clamp255(qRed(c) + next()), clamp255(qGreen(c) + next()),
-                      clamp255(qBlue(c) + next()), qAlpha(c));
+QImage emboss(const QImage &image, int depth)
+{
+    depth = std::clamp(depth, 1, 10);
+    return neighbourhood(image, [depth](const QRgb *n) {
+        const int v = clamp255(128 + depth * (luma(n[8]) - luma(n[0])) / 2);
+        return qRgb(v, v, v);
+    });
+}
+
+QImage edgeDetect(const QImage &image, int amount)
+{
+    amount = std::clamp(amount, 1, 10);
+    return neighbourhood(image, [amount](const QRgb *n) {
+        int l[9];
+        for (int i = 0; i < 9; ++i)
+            l[i] = luma(n[i]);
+        const int gx = (l[2] + 2 * l[5] + l[8]) - (l[0] + 2 * l[3] + l[6]);
+        const int gy = (l[6] + 2 * l[7] + l[8]) - (l[0] + 2 * l[1] + l[2]);
+        const int v = clamp255(int(std::sqrt(double(gx * gx + gy * gy)) * amount / 4));
+        return qRgb(v, v, v);
+    });
+}
+
+QImage invert(const QImage &image, int amount)
+{
+    std::array<uchar, 256> lut;
+    const int a = std::clamp(amount, 0, 100);
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar((i * (100 - a) + (255 - i) * a) / 100);
+    return mapChannels(image, lut);
+}
+
+QImage grayscale(const QImage &image, int amount)
+{
+    const int a = std::clamp(amount, 0, 100);
+    return mapColors(image, [a](QRgb c) {
+        const int g = luma(c);
+        auto mix = [&](int v) { return (v * (100 - a) + g * a) / 100; };
+        return qRgb(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)));
+    });
+}
+
+QImage sepia(const QImage &image, int amount)
+{
+    const int a = std::clamp(amount, 0, 100);
+    return mapColors(image, [a](QRgb c) {
+        const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+        const int sr = clamp255((r * 393 + g * 769 + b * 189) / 1000);
+        const int sg = clamp255((r * 349 + g * 686 + b * 168) / 1000);
+        const int sb = clamp255((r * 272 + g * 534 + b * 131) / 1000);
+        return qRgb((r * (100 - a) + sr * a) / 100, (g * (100 - a) + sg * a) / 100, (b * (100 - a) + sb * a) / 100);
+    });
+}
+
+QImage posterize(const QImage &image, int levels)
+{
+    levels = std::clamp(levels, 2, 64);
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i) {
+        const int step = i * levels / 256; // 0..levels-1
+        lut[i] = uchar(step * 255 / (levels - 1));
     }
-  }
-  return out;
+    return mapChannels(image, lut);
 }
 
-QImage contrast(const QImage& image, int amount) {
-  amount = std::clamp(amount, -100, 100);
-  // Positive amounts steepen up to 5x around the middle grey; negative ones
-  // flatten down to a uniform grey.
-  const double f = amount >= 0 ? 1.0 + amount / 25.0 : (100.0 + amount) / 100.0;
-  std::array<uchar, 256> lut;
-  for (int i = 0; i < 256; ++i) lut[i] = uchar(clamp255(int(std::lround((i - 128) * f + 128))));
-  return mapChannels(image, lut);
+QImage solarize(const QImage &image, int threshold)
+{
+    threshold = std::clamp(threshold, 0, 255);
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(i > threshold ? 255 - i : i);
+    return mapChannels(image, lut);
 }
 
-QImage gamma(const QImage& image, int gammaTimes100) {
-  const double g = std::clamp(gammaTimes100, 10, 500) / 100.0;
-  std::array<uchar, 256> lut;
-  for (int i = 0; i < 256; ++i)
-    lut[i] = uchar(clamp255(int(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)))));
-  return mapChannels(image, lut);
+QImage mosaic(const QImage &image, int blockSize)
+{
+    if (image.isNull())
+        return image;
+    blockSize = std::clamp(blockSize, 2, 100);
+    QImage out = toRgb32(image).copy();
+    for (int by = 0; by < out.height(); by += blockSize) {
+        const int bh = std::min(blockSize, out.height() - by);
+        for (int bx = 0; bx < out.width(); bx += blockSize) {
+            const int bw = std::min(blockSize, out.width() - bx);
+            qint64 r = 0, g = 0, b = 0, a = 0;
+            for (int y = by; y < by + bh; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(out.constScanLine(y));
+                for (int x = bx; x < bx + bw; ++x) {
+                    r += qRed(line[x]);
+                    g += qGreen(line[x]);
+                    b += qBlue(line[x]);
+                    a += qAlpha(line[x]);
+                }
+            }
+            const qint64 n = qint64(bw) * bh;
+            const QRgb c = qRgba(int(r / n), int(g / n), int(b / n), int(a / n));
+            for (int y = by; y < by + bh; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+                std::fill(line + bx, line + bx + bw, c);
+            }
+        }
+    }
+    return out;
 }
 
-QImage hue(const QImage& image, int degrees) {
-  // Rotation of the chroma plane in YIQ space: linear, so one matrix.
-  const double a = std::clamp(degrees, -180, 180) * M_PI / 180.0;
-  const double c = std::cos(a), s = std::sin(a);
-  const double m[9] = {
-      0.299 + 0.701 * c + 0.168 * s, 0.587 - 0.587 * c + 0.330 * s, 0.114 - 0.114 * c - 0.497 * s,
-      0.299 - 0.299 * c - 0.328 * s, 0.587 + 0.413 * c + 0.035 * s, 0.114 - 0.114 * c + 0.292 * s,
-      0.299 - 0.300 * c + 1.250 * s, 0.587 - 0.588 * c - 1.050 * s, 0.114 + 0.886 * c - 0.203 * s};
-  int mi[9];
-  for (int i = 0; i < 9; ++i) mi[i] = int(std::lround(m[i] * 1024));
-  return mapColors(image, [mi](QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return qRgb(clamp255((mi[0] * r + mi[1] * g + mi[2] * b + 512) >> 10),
-                clamp255((mi[3] * r + mi[4] * g + mi[5] * b + 512) >> 10),
-                clamp255((mi[6] * r + mi[7] * g + mi[8] * b + 512) >> 10));
-  });
+QImage addNoise(const QImage &image, int amount)
+{
+    if (image.isNull())
+        return image;
+    amount = std::clamp(amount, 0, 255);
+    QImage out = toRgb32(image).copy();
+    if (amount == 0)
+        return out;
+    quint32 seed = 0x2545F491u; // fixed: the preview and the result match
+    auto next = [&seed, amount]() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return int(seed % quint32(2 * amount + 1)) - amount;
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb c = line[x];
+            line[x] =
+                qRgba(clamp255(qRed(c) + next()), clamp255(qGreen(c) + next()), clamp255(qBlue(c) + next()), qAlpha(c));
+        }
+    }
+    return out;
 }
 
-QImage saturation(const QImage& image, int amount) {
-  const int f = 100 + std::clamp(amount, -100, 100);  // percent of the colour kept
-  return mapColors(image, [f](QRgb p) {
-    const int l = luma(p);
-    return qRgb(clamp255(l + (qRed(p) - l) * f / 100), clamp255(l + (qGreen(p) - l) * f / 100),
-                clamp255(l + (qBlue(p) - l) * f / 100));
-  });
+QImage contrast(const QImage &image, int amount)
+{
+    amount = std::clamp(amount, -100, 100);
+    // Positive amounts steepen up to 5x around the middle grey; negative ones
+    // flatten down to a uniform grey.
+    const double f = amount >= 0 ? 1.0 + amount / 25.0 : (100.0 + amount) / 100.0;
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(clamp255(int(std::lround((i - 128) * f + 128))));
+    return mapChannels(image, lut);
 }
 
-const QList<ImageEffect>& imageEffects() {
-  static const QList<ImageEffect> effects = {
-      {QStringLiteral("Blur"), 1, 20, 2, &blur},
-      {QStringLiteral("Sharpen"), 1, 100, 50, &sharpen},
-      {QStringLiteral("Emboss"), 1, 10, 2, &emboss},
-      {QStringLiteral("Edge Detection"), 1, 10, 4, &edgeDetect},
-      {QStringLiteral("Invert"), 0, 100, 100, &invert},
-      {QStringLiteral("Grayscale"), 0, 100, 100, &grayscale},
-      {QStringLiteral("Sepia"), 0, 100, 100, &sepia},
-      {QStringLiteral("Posterize"), 2, 64, 4, &posterize},
-      {QStringLiteral("Solarize"), 0, 255, 128, &solarize},
-      {QStringLiteral("Mosaic"), 2, 100, 8, &mosaic},
-      {QStringLiteral("Add Noise"), 0, 255, 32, &addNoise},
-      {QStringLiteral("Contrast"), -100, 100, 20, &contrast},
-      {QStringLiteral("Gamma"), 10, 500, 150, &gamma},
-      {QStringLiteral("Hue"), -180, 180, 30, &hue},
-      {QStringLiteral("Saturation"), -100, 100, 30, &saturation},
-  };
-  return effects;
+QImage gamma(const QImage &image, int gammaTimes100)
+{
+    const double g = std::clamp(gammaTimes100, 10, 500) / 100.0;
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(clamp255(int(std::lround(255.0 * std::pow(i / 255.0, 1.0 / g)))));
+    return mapChannels(image, lut);
+}
+
+QImage hue(const QImage &image, int degrees)
+{
+    // Rotation of the chroma plane in YIQ space: linear, so one matrix.
+    const double a = std::clamp(degrees, -180, 180) * M_PI / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    const double m[9] = {0.299 + 0.701 * c + 0.168 * s, 0.587 - 0.587 * c + 0.330 * s, 0.114 - 0.114 * c - 0.497 * s,
+                         0.299 - 0.299 * c - 0.328 * s, 0.587 + 0.413 * c + 0.035 * s, 0.114 - 0.114 * c + 0.292 * s,
+                         0.299 - 0.300 * c + 1.250 * s, 0.587 - 0.588 * c - 1.050 * s, 0.114 + 0.886 * c - 0.203 * s};
+    int mi[9];
+    for (int i = 0; i < 9; ++i)
+        mi[i] = int(std::lround(m[i] * 1024));
+    return mapColors(image, [mi](QRgb p) {
+        const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+        return qRgb(clamp255((mi[0] * r + mi[1] * g + mi[2] * b + 512) >> 10),
+                    clamp255((mi[3] * r + mi[4] * g + mi[5] * b + 512) >> 10),
+                    clamp255((mi[6] * r + mi[7] * g + mi[8] * b + 512) >> 10));
+    });
+}
+
+QImage saturation(const QImage &image, int amount)
+{
+    const int f = 100 + std::clamp(amount, -100, 100); // percent of the colour kept
+    return mapColors(image, [f](QRgb p) {
+        const int l = luma(p);
+        return qRgb(clamp255(l + (qRed(p) - l) * f / 100), clamp255(l + (qGreen(p) - l) * f / 100),
+                    clamp255(l + (qBlue(p) - l) * f / 100));
+    });
+}
+
+const QList<ImageEffect> &imageEffects()
+{
+    static const QList<ImageEffect> effects = {
+        {QStringLiteral("Blur"), 1, 20, 2, &blur},
+        {QStringLiteral("Sharpen"), 1, 100, 50, &sharpen},
+        {QStringLiteral("Emboss"), 1, 10, 2, &emboss},
+        {QStringLiteral("Edge Detection"), 1, 10, 4, &edgeDetect},
+        {QStringLiteral("Invert"), 0, 100, 100, &invert},
+        {QStringLiteral("Grayscale"), 0, 100, 100, &grayscale},
+        {QStringLiteral("Sepia"), 0, 100, 100, &sepia},
+        {QStringLiteral("Posterize"), 2, 64, 4, &posterize},
+        {QStringLiteral("Solarize"), 0, 255, 128, &solarize},
+        {QStringLiteral("Mosaic"), 2, 100, 8, &mosaic},
+        {QStringLiteral("Add Noise"), 0, 255, 32, &addNoise},
+        {QStringLiteral("Contrast"), -100, 100, 20, &contrast},
+        {QStringLiteral("Gamma"), 10, 500, 150, &gamma},
+        {QStringLiteral("Hue"), -180, 180, 30, &hue},
+        {QStringLiteral("Saturation"), -100, 100, 30, &saturation},
+    };
+    return effects;
 }
 
 // ---- output ---------------------------------------------------------------
 
-bool printImage(QPrinter& printer, const QImage& image, QPoint pos, QSize sizeInPixels) {
-  if (image.isNull()) return false;
-  QPainter p;
-  if (!p.begin(&printer)) return false;
-  p.drawImage(QRect(pos, sizeInPixels), image);
-  return p.end();
+bool printImage(QPrinter &printer, const QImage &image, QPoint pos, QSize sizeInPixels)
+{
+    if (image.isNull())
+        return false;
+    QPainter p;
+    if (!p.begin(&printer))
+        return false;
+    p.drawImage(QRect(pos, sizeInPixels), image);
+    return p.end();
 }
 
-void copyToClipboard(const QImage& image) {
-  if (!image.isNull()) QGuiApplication::clipboard()->setImage(image);
+void copyToClipboard(const QImage &image)
+{
+    if (!image.isNull())
+        QGuiApplication::clipboard()->setImage(image);
 }
 
-QImage pasteFromClipboard() { return QGuiApplication::clipboard()->image(); }
+QImage pasteFromClipboard()
+{
+    return QGuiApplication::clipboard()->image();
+}
 
-void clearClipboard() { QGuiApplication::clipboard()->clear(); }
+void clearClipboard()
+{
+    QGuiApplication::clipboard()->clear();
+}
 
-}  // namespace corvina::ImageOps
+} // namespace corvina::ImageOps

@@ -19,16 +19,16 @@ namespace corvina::ImageOps {
 // ---- geometry -------------------------------------------------------------
 
 // Left-to-right mirror; keeps format and palette.
-QImage mirror(const QImage& image);
+QImage mirror(const QImage &image);
 // Rotates clockwise by 90 degrees; keeps format and palette.
-QImage rotate90(const QImage& image);
+QImage rotate90(const QImage &image);
 // Rotates clockwise by any angle; parts not covered by the picture are
 // filled with background (RotateBackColor). Multiples of 90 are exact.
-QImage rotate(const QImage& image, double degrees, const QColor& background);
+QImage rotate(const QImage &image, double degrees, const QColor &background);
 
 // Resize to size by dropping or repeating lines and columns (no blending),
 // keeping format and palette. Null for an empty or over-limit size.
-QImage resizeNearest(const QImage& image, QSize size);
+QImage resizeNearest(const QImage &image, QSize size);
 // round(w * pw / 100) x round(h * ph / 100), halves to even.
 QSize scaledByPercent(QSize size, int percentWidth, int percentHeight);
 
@@ -36,7 +36,7 @@ QSize scaledByPercent(QSize size, int percentWidth, int percentHeight);
 
 inline constexpr int kBrightnessLimit = 255;
 // Adds amount (clamped to -255..255) to each colour channel, saturating.
-QImage brightness(const QImage& image, int amount);
+QImage brightness(const QImage &image, int amount);
 // Running total for repeated steps, clamped to -255..255. Applying
 // brightness(original, total) after each step adds the steps up without the
 // clipping of one step eating into the next.
@@ -44,8 +44,8 @@ int addBrightnessStep(int total, int step);
 
 // ---- zoom rules -----------------------------------------------------------
 
-inline constexpr double kZoomMax = 50.0;   // a step reaching this is skipped
-inline constexpr double kZoomMin = 0.075;  // a step reaching this is skipped
+inline constexpr double kZoomMax = 50.0; // a step reaching this is skipped
+inline constexpr double kZoomMin = 0.075; // a step reaching this is skipped
 inline constexpr double kZoomInFactor = 1.1;
 inline constexpr double kZoomOutFactor = 0.9;
 
@@ -59,9 +59,9 @@ double zoomStep(double scale, double factor);
 QPointF clampScrollOffset(QPointF offset, QSize imageSize, double scale, QSize viewport);
 
 struct ZoomRectResult {
-  bool applied = false;  // false: rectangle ignored, scale and offset as given
-  double scale = 1.0;
-  QPointF offset;
+    bool applied = false; // false: rectangle ignored, scale and offset as given
+    double scale = 1.0;
+    QPointF offset;
 };
 // Zoom to a rubber-band rectangle given in coordinates relative to the top
 // left of the visible scaled picture. Corners are ordered; a rectangle of
@@ -69,8 +69,7 @@ struct ZoomRectResult {
 // beyond the scaled picture's right or bottom edge is ignored; the new scale
 // is scale * viewport.width / rect.width (ignored when it reaches kZoomMax)
 // and rect's top-left divided by the old scale is added to the offset.
-ZoomRectResult zoomToRect(QRect rect, double scale, QPointF offset, QSize imageSize,
-                          QSize viewport);
+ZoomRectResult zoomToRect(QRect rect, double scale, QPointF offset, QSize imageSize, QSize viewport);
 
 // ---- palette reduction ----------------------------------------------------
 
@@ -80,54 +79,54 @@ ZoomRectResult zoomToRect(QRect rect, double scale, QPointF offset, QSize imageS
 // sColorVga -> Indexed8 with the 16 VGA system colours, sJpegGray ->
 // Indexed8 with 256 grey levels, sColorTrue -> RGB32, sAutoMatic -> as is.
 // dither: Floyd-Steinberg error diffusion (not used for greyscale).
-QImage reduceColors(const QImage& image, int imageWriteRes, bool dither = true);
+QImage reduceColors(const QImage &image, int imageWriteRes, bool dither = true);
 // The 16 VGA system colours in their Windows order.
 QList<QRgb> vgaPalette();
 // True when every pixel is grey (palette or pixels).
-bool isGrayscale(const QImage& image);
+bool isGrayscale(const QImage &image);
 // Draws the picture over white (icons for saving and converting).
-QImage flattenOnWhite(const QImage& image);
+QImage flattenOnWhite(const QImage &image);
 
 // ---- filters and effects --------------------------------------------------
 // Each returns a new picture with alpha kept. Effects that work colour by
 // colour keep a palette picture's format and change its palette; the others
 // return ARGB32/RGB32. Amount ranges are in imageEffects().
 
-QImage blur(const QImage& image, int radius);          // 1..20, box blur x3
-QImage sharpen(const QImage& image, int amount);       // 1..100 (% of unsharp mask)
-QImage emboss(const QImage& image, int depth);         // 1..10
-QImage edgeDetect(const QImage& image, int amount);    // 1..10 (Sobel gain)
-QImage invert(const QImage& image, int amount = 100);  // 0..100 (% blend)
-QImage grayscale(const QImage& image, int amount = 100);  // 0..100 (% blend)
-QImage sepia(const QImage& image, int amount = 100);   // 0..100 (% blend)
-QImage posterize(const QImage& image, int levels);     // 2..64 per channel
-QImage solarize(const QImage& image, int threshold);   // 0..255
-QImage mosaic(const QImage& image, int blockSize);     // 2..100 pixels
-QImage addNoise(const QImage& image, int amount);      // 0..255 (deterministic seed)
-QImage contrast(const QImage& image, int amount);      // -100..100
-QImage gamma(const QImage& image, int gammaTimes100);  // 10..500 (1.0 = 100)
-QImage hue(const QImage& image, int degrees);          // -180..180
-QImage saturation(const QImage& image, int amount);    // -100..100
+QImage blur(const QImage &image, int radius); // 1..20, box blur x3
+QImage sharpen(const QImage &image, int amount); // 1..100 (% of unsharp mask)
+QImage emboss(const QImage &image, int depth); // 1..10
+QImage edgeDetect(const QImage &image, int amount); // 1..10 (Sobel gain)
+QImage invert(const QImage &image, int amount = 100); // 0..100 (% blend)
+QImage grayscale(const QImage &image, int amount = 100); // 0..100 (% blend)
+QImage sepia(const QImage &image, int amount = 100); // 0..100 (% blend)
+QImage posterize(const QImage &image, int levels); // 2..64 per channel
+QImage solarize(const QImage &image, int threshold); // 0..255
+QImage mosaic(const QImage &image, int blockSize); // 2..100 pixels
+QImage addNoise(const QImage &image, int amount); // 0..255 (deterministic seed)
+QImage contrast(const QImage &image, int amount); // -100..100
+QImage gamma(const QImage &image, int gammaTimes100); // 10..500 (1.0 = 100)
+QImage hue(const QImage &image, int degrees); // -180..180
+QImage saturation(const QImage &image, int amount); // -100..100
 
 struct ImageEffect {
-  QString name;          // "Blur", "Sharpen", ...
-  int minAmount = 0;
-  int maxAmount = 100;
-  int defaultAmount = 50;
-  QImage (*apply)(const QImage&, int) = nullptr;
+    QString name; // "Blur", "Sharpen", ...
+    int minAmount = 0;
+    int maxAmount = 100;
+    int defaultAmount = 50;
+    QImage (*apply)(const QImage &, int) = nullptr;
 };
 // Every effect above, in menu order.
-const QList<ImageEffect>& imageEffects();
+const QList<ImageEffect> &imageEffects();
 
 // ---- output ---------------------------------------------------------------
 
 // Prints the picture as one page at pos with size in printer pixels (no
 // scaling to the page). False when the printer could not start.
-bool printImage(QPrinter& printer, const QImage& image, QPoint pos, QSize sizeInPixels);
+bool printImage(QPrinter &printer, const QImage &image, QPoint pos, QSize sizeInPixels);
 // Needs a QGuiApplication. Copy puts the picture on the clipboard; paste
 // returns the clipboard's picture or a null image.
-void copyToClipboard(const QImage& image);
+void copyToClipboard(const QImage &image);
 QImage pasteFromClipboard();
 void clearClipboard();
 
-}  // namespace corvina::ImageOps
+} // namespace corvina::ImageOps

@@ -8,8 +8,8 @@ namespace corvina {
 // reader takes the header palette of monochrome files (inverting many)
 // and has no grey fallback for 8-bit files without a palette.
 class PcxReader {
- public:
-  static LoadResult read(const uchar* data, qint64 size);
+public:
+    static LoadResult read(const uchar *data, qint64 size);
 };
 
-}  // namespace corvina
+} // namespace corvina

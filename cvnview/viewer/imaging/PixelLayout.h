@@ -8,22 +8,29 @@
 
 namespace corvina {
 
-inline QImage toRgb32(const QImage& image) {
-  if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32) return image;
-  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+inline QImage toRgb32(const QImage &image)
+{
+    if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
 // Entry i is qRgb(i, i, i).
-inline const QList<QRgb>& greyRamp() {
-  static const QList<QRgb> ramp = [] {
-    QList<QRgb> r(256);
-    for (int i = 0; i < 256; ++i) r[i] = qRgb(i, i, i);
-    return r;
-  }();
-  return ramp;
+inline const QList<QRgb> &greyRamp()
+{
+    static const QList<QRgb> ramp = [] {
+        QList<QRgb> r(256);
+        for (int i = 0; i < 256; ++i)
+            r[i] = qRgb(i, i, i);
+        return r;
+    }();
+    return ramp;
 }
 
 // A palette picture whose colour table is exactly the grey ramp.
-inline bool isGreyRamp(const QImage& image) { return image.colorTable() == greyRamp(); }
+inline bool isGreyRamp(const QImage &image)
+{
+    return image.colorTable() == greyRamp();
+}
 
-}  // namespace corvina
+} // namespace corvina

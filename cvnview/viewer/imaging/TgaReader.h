@@ -8,8 +8,8 @@ namespace corvina {
 // RLE, all four origins, alpha from the attribute bits. Neither Qt's nor
 // ImageMagick's reader honours every origin and attribute layout.
 class TgaReader {
- public:
-  static LoadResult read(const uchar* data, qint64 size);
+public:
+    static LoadResult read(const uchar *data, qint64 size);
 };
 
-}  // namespace corvina
+} // namespace corvina

@@ -18,8 +18,8 @@ class MediaBackend : public QObject {
 public:
     enum class OpenResult {
         Opened,
-        Failed,      // the device could not be opened at all
-        ErrorCode,   // opened, but the device reports an error
+        Failed, // the device could not be opened at all
+        ErrorCode, // opened, but the device reports an error
     };
 
     using QObject::QObject;
@@ -39,10 +39,10 @@ public:
     // Frames forward (positive) or back (negative); leaves playback paused.
     virtual void step(int frames) = 0;
 
-    virtual qint64 length() const = 0;      // milliseconds; 0 while unknown
-    virtual qint64 position() const = 0;    // milliseconds, as the device reports it
+    virtual qint64 length() const = 0; // milliseconds; 0 while unknown
+    virtual qint64 position() const = 0; // milliseconds, as the device reports it
     virtual MediaMode mode() const = 0;
-    virtual bool atEnd() const = 0;         // played through to the end
+    virtual bool atEnd() const = 0; // played through to the end
 
     // Where the video picture goes; the rectangle is in the window's coordinates.
     virtual void setDisplay(QWidget *window, const QRect &rect) = 0;

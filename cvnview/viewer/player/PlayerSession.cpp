@@ -53,7 +53,8 @@ void PlayerSession::reportOpenError(const QString &reason)
     }
     // The reason (a codec that is not installed, say) follows on its own line.
     const QString why = reason.isEmpty() ? m_backend->errorString() : reason;
-    Dialogs::error(why.isEmpty() ? tr("Cannot open this file!") : tr("Cannot open this file!") + QStringLiteral("\n\n") + why);
+    Dialogs::error(why.isEmpty() ? tr("Cannot open this file!")
+                                 : tr("Cannot open this file!") + QStringLiteral("\n\n") + why);
 }
 
 bool PlayerSession::open(const QString &path, FileKind kind)
@@ -192,9 +193,7 @@ void PlayerSession::button(Button button)
         m_backend->play();
         applyDisplay();
         break;
-    case BtnPause:
-        playPause();
-        return;   // playPause refreshes the status itself
+    case BtnPause: playPause(); return; // playPause refreshes the status itself
     case BtnPrev:
         m_backend->seek(0);
         m_backend->pause();
@@ -205,12 +204,8 @@ void PlayerSession::button(Button button)
         m_backend->pause();
         m_timer.stop();
         break;
-    case BtnStep:
-        m_backend->step(1);
-        break;
-    case BtnBack:
-        m_backend->step(-1);
-        break;
+    case BtnStep: m_backend->step(1); break;
+    case BtnBack: m_backend->step(-1); break;
     }
     emit statusChanged();
 }

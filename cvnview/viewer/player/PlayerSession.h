@@ -73,7 +73,7 @@ public:
     // By the current kind; null for other kinds.
     QString timeText() const;
     qint64 length() const;
-    qint64 barPosition() const;   // clamped to 0..length
+    qint64 barPosition() const; // clamped to 0..length
 
     bool playerInUse() const { return m_playerInUse; }
     bool mediaOpened() const { return m_mediaOpened; }
@@ -103,8 +103,8 @@ private:
     PlayerOptions *m_options = nullptr;
     QTimer m_timer;
     QRect m_imageRect;
-    QPointer<QWidget> m_surface;   // watched for resizes
-    bool m_wholeSurface = true;    // m_imageRect follows the surface's size
+    QPointer<QWidget> m_surface; // watched for resizes
+    bool m_wholeSurface = true; // m_imageRect follows the surface's size
     FileKind m_kind = FileKind::StillImage;
     bool m_playerInUse = false;
     bool m_mediaOpened = false;

@@ -30,28 +30,26 @@ namespace {
 
 QString soundClock(qint64 t)
 {
-    return TwoDigitField(t / 60000) + QLatin1Char(':') + TwoDigitField((t / 1000) % 60)
-        + QLatin1Char(':') + TwoDigitField(t % 1000);
+    return TwoDigitField(t / 60000) + QLatin1Char(':') + TwoDigitField((t / 1000) % 60) + QLatin1Char(':')
+        + TwoDigitField(t % 1000);
 }
 
 QString videoClock(qint64 t)
 {
-    return TwoDigitField(t / 3600000) + QLatin1Char(':') + TwoDigitField((t / 60000) % 60)
-        + QLatin1Char(':') + TwoDigitField((t / 1000) % 60);
+    return TwoDigitField(t / 3600000) + QLatin1Char(':') + TwoDigitField((t / 60000) % 60) + QLatin1Char(':')
+        + TwoDigitField((t / 1000) % 60);
 }
 
 } // namespace
 
 QString SoundTimeText(qint64 positionMs, qint64 lengthMs)
 {
-    return soundClock(positionMs) + QStringLiteral(" / ") + soundClock(lengthMs)
-        + QStringLiteral(" (mm:ss:ms)");
+    return soundClock(positionMs) + QStringLiteral(" / ") + soundClock(lengthMs) + QStringLiteral(" (mm:ss:ms)");
 }
 
 QString VideoTimeText(qint64 positionMs, qint64 lengthMs)
 {
-    return videoClock(positionMs) + QStringLiteral(" / ") + videoClock(lengthMs)
-        + QStringLiteral(" (hh:mm:ss)");
+    return videoClock(positionMs) + QStringLiteral(" / ") + videoClock(lengthMs) + QStringLiteral(" (hh:mm:ss)");
 }
 
 qint64 ClampPosition(qint64 positionMs, qint64 lengthMs)

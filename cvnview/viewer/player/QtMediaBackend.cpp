@@ -151,9 +151,8 @@ MediaBackend::OpenResult QtMediaBackend::open(const QString &path, bool video)
     QEventLoop loop;
     auto ready = [this] {
         const auto s = m_player.mediaStatus();
-        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia
-            || s == QMediaPlayer::BufferingMedia || s == QMediaPlayer::EndOfMedia
-            || s == QMediaPlayer::InvalidMedia || !m_lastError.isEmpty();
+        return s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia || s == QMediaPlayer::BufferingMedia
+            || s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia || !m_lastError.isEmpty();
     };
     const auto c1 = connect(&m_player, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
         if (ready())
@@ -276,10 +275,8 @@ MediaMode QtMediaBackend::mode() const
     switch (m_player.mediaStatus()) {
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::InvalidMedia:
-        return MediaMode::NotReady;
-    default:
-        break;
+    case QMediaPlayer::InvalidMedia: return MediaMode::NotReady;
+    default: break;
     }
     switch (m_player.playbackState()) {
     case QMediaPlayer::PlayingState: return MediaMode::Playing;

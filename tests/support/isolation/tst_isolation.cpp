@@ -80,8 +80,8 @@ void TestIsolation::suiteRunDirectlyKeepsUserFiles()
     const auto before = tree(user.path());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                             "QT_QPA_PLATFORM", "QT_MEDIA_BACKEND", "CORVINA_TEST_ROOT"})
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
+                             "QT_MEDIA_BACKEND", "CORVINA_TEST_ROOT"})
         env.remove(QLatin1String(name));
     env.insert(QStringLiteral("HOME"), user.filePath(QStringLiteral("home")));
     env.insert(QStringLiteral("TMPDIR"), user.filePath(QStringLiteral("tmp")));
@@ -103,8 +103,8 @@ void TestIsolation::suiteRunDirectlyKeepsUserFiles()
     auto after = tree(user.path());
     QCOMPARE(after.value(QStringLiteral("/home/.config/Corvina/user.reg")), sentinel);
     QCOMPARE(after.value(QStringLiteral("/xdg-config/Corvina/user.reg")), sentinel);
-    const QStringList leftovers =
-        QDir(user.filePath(QStringLiteral("tmp"))).entryList({QStringLiteral("corvina-test.*")}, QDir::AllEntries | QDir::Hidden);
+    const QStringList leftovers = QDir(user.filePath(QStringLiteral("tmp")))
+                                      .entryList({QStringLiteral("corvina-test.*")}, QDir::AllEntries | QDir::Hidden);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
     for (auto it = after.begin(); it != after.end();)
         it = it.key().startsWith(QStringLiteral("/tmp/")) ? after.erase(it) : std::next(it);

@@ -24,7 +24,7 @@ public:
     AppState state;
     QSet<DisplayMode> checked;
     QSet<QByteArray> options{"AutoOpen"};
-    QStringList paths;        // the file list
+    QStringList paths; // the file list
     QSet<int> folders;
     int focused = -1;
     QWidget *area = nullptr;
@@ -34,9 +34,9 @@ public:
     bool option(const char *name) const override { return options.contains(name); }
     bool displayMode(DisplayMode mode) const override { return checked.contains(mode); }
     void updateStatus() override { ++statusUpdates; }
-    void updateFileLabels() override {}
-    void setFileLabels(const QString &, const QString &) override {}
-    void focusFileList() override {}
+    void updateFileLabels() override { }
+    void setFileLabels(const QString &, const QString &) override { }
+    void focusFileList() override { }
     QWidget *dialogParent() override { return area; }
     int listCount() const override { return int(paths.size()); }
     int focusedRow() const override { return focused; }
@@ -44,17 +44,17 @@ public:
     bool listIsFolder(int row) const override { return folders.contains(row); }
     int selectedCount() const override { return focused >= 0 ? 1 : 0; }
     void selectOnly(int row, bool) override { focused = row; }
-    void enterFolder(const QString &) override {}
+    void enterFolder(const QString &) override { }
 
     QString currentFolder() const override { return {}; }
     QList<ListedFile> listedFiles(bool) const override { return {}; }
     QStringList operationFiles() const override { return {}; }
-    void refreshFileList() override {}
-    void closePreview() override {}
+    void refreshFileList() override { }
+    void closePreview() override { }
     QWidget *previewArea() override { return area; }
-    void reportUnavailable(const QString &) override {}
-    void playerNotOnTop() override {}
-    void playerOnTop() override {}
+    void reportUnavailable(const QString &) override { }
+    void playerNotOnTop() override { }
+    void playerOnTop() override { }
 };
 
 } // namespace

@@ -91,14 +91,17 @@ public:
 
 class FakeHost : public PlayerHost {
 public:
-    explicit FakeHost(TPlayer *player) : player(player) {}
+    explicit FakeHost(TPlayer *player)
+        : player(player)
+    {
+    }
 
     TPlayer *player;
     QString currentFile;
     // Kinds kept as their numbers, for table comparisons.
     int currentKind = int(FileKind::Other);
     int displayedKind = int(FileKind::NothingShown);
-    QList<QPair<int, int>> steps;   // (direction, kind)
+    QList<QPair<int, int>> steps; // (direction, kind)
     bool stepFinds = true;
     int closePreviews = 0;
     int optionsShown = 0;

@@ -54,8 +54,8 @@ int main(int argc, char **argv)
         }
         std::sort(opened.begin(), opened.end());
         std::sort(playing.begin(), playing.end());
-        std::printf("%-12s PlaySound returns: median %lld ms; playing: median %lld ms, worst %lld ms (%d runs)\n",
-                    name, opened[runs / 2], playing[runs / 2], playing.last(), runs);
+        std::printf("%-12s PlaySound returns: median %lld ms; playing: median %lld ms, worst %lld ms (%d runs)\n", name,
+                    opened[runs / 2], playing[runs / 2], playing.last(), runs);
     }
     player.ClosePlayer();
     return dialogs.messages.isEmpty() ? 0 : 1;

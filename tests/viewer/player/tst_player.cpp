@@ -37,8 +37,7 @@ public:
     int message(QWidget *parent, const MessageRequest &request) override
     {
         if (player) {
-            onTopDuringMessage << (player->onTop()
-                                   || player->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            onTopDuringMessage << (player->onTop() || player->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
             visibleDuringMessage << player->isVisible();
         }
         return ScriptedDialogProvider::message(parent, request);
@@ -198,8 +197,10 @@ void TestPlayer::statusPanesShowWholeTexts()
         QVERIFY2(!pane->text().isEmpty(), name);
         const int needed = pane->fontMetrics().horizontalAdvance(pane->text()) + 2 * pane->frameWidth();
         QVERIFY2(needed <= pane->width(),
-                 qPrintable(QStringLiteral("%1 \"%2\": %3 > %4").arg(QLatin1String(name), pane->text())
-                                .arg(needed).arg(pane->width())));
+                 qPrintable(QStringLiteral("%1 \"%2\": %3 > %4")
+                                .arg(QLatin1String(name), pane->text())
+                                .arg(needed)
+                                .arg(pane->width())));
     }
 }
 
@@ -556,7 +557,7 @@ void TestPlayer::closePlayer()
     QVERIFY(!rig.player->ShowPlayerPanelNow());
     QVERIFY(!rig.timer()->isActive());
     QCOMPARE(rig.host.displayedKind, int(FileKind::NothingShown));
-    QCOMPARE(rig.host.closePreviews, 1);   // through the window's close handling
+    QCOMPARE(rig.host.closePreviews, 1); // through the window's close handling
     QVERIFY(rig.host.mediaStatus.isEmpty());
 
     // Nothing loaded: nothing happens.
@@ -583,7 +584,7 @@ void TestPlayer::keys()
 {
     Rig rig;
     rig.sound();
-    QWidget *child = rig.bar();   // keys reach the window before its controls
+    QWidget *child = rig.bar(); // keys reach the window before its controls
 
     QTest::keyClick(child, Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(rig.media->mode(), MediaMode::Paused);
@@ -734,8 +735,8 @@ void TestPlayer::buttonIconsReadAsEnabled()
         QSKIP("the Adwaita icon theme is not installed");
     Rig rig;
     const QColor face = rig.player->palette().color(QPalette::Button);
-    for (const char *name : {"Play", "Pause", "Next", "Prev", "Step", "Back", "SpeedButton1", "SpeedButton2",
-                             "SpeedButton3"}) {
+    for (const char *name :
+         {"Play", "Pause", "Next", "Prev", "Step", "Back", "SpeedButton1", "SpeedButton2", "SpeedButton3"}) {
         auto *button = rig.player->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY(button);
         const double enabled = contrast(button->icon(), QIcon::Normal, face);

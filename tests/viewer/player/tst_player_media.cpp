@@ -91,7 +91,7 @@ void TestPlayerMedia::opensSamples_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("video");
-    QTest::addColumn<qint64>("length");   // -1: the stream does not tell
+    QTest::addColumn<qint64>("length"); // -1: the stream does not tell
     QTest::newRow("wav") << "fixture.wav" << false << qint64(1225);
     QTest::newRow("mid") << "fixture.mid" << false << qint64(7997);
     QTest::newRow("avi") << "fixture.avi" << true << qint64(91);
@@ -225,11 +225,11 @@ void TestPlayerMedia::badInput_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("video");
-    QTest::addColumn<bool>("mustFail");   // else: may open, but plays out
+    QTest::addColumn<bool>("mustFail"); // else: may open, but plays out
     QByteArray badCodec = sampleBytes("fixture.avi");
     badCodec.replace("MP42", "ZQX9").replace("mp42", "ZQX9");
     QByteArray lyingWav = sampleBytes("fixture.wav").left(44);
-    lyingWav.append(200, '\0');   // the header still promises the whole data
+    lyingWav.append(200, '\0'); // the header still promises the whole data
     QTest::newRow("zero-byte sound") << "empty.wav" << QByteArray() << false << true;
     QTest::newRow("zero-byte video") << "empty.avi" << QByteArray() << true << true;
     QTest::newRow("text as video") << "text.mpg" << QByteArray("not a video at all\n").repeated(50) << true << true;
@@ -254,7 +254,7 @@ void TestPlayerMedia::badInput()
         QCOMPARE(result, MediaBackend::OpenResult::Failed);
         QVERIFY(!media.lastError().isEmpty());
         QVERIFY(media.fileName().isEmpty());
-        media.play();   // harmless without a file
+        media.play(); // harmless without a file
         QCOMPARE(media.mode(), MediaMode::NotReady);
         return;
     }
@@ -371,7 +371,7 @@ void TestPlayerMedia::autoLoadNextWraps()
     host.files = {sample("fixture.avi"), sample("fixture.mov")};
     FixedPlayerOptions options;
     options.autoLoadNext = true;
-    options.autoRepeat = true;   // load-next wins
+    options.autoRepeat = true; // load-next wins
     player->setHost(&host);
     player->setOptions(&options);
 

@@ -31,8 +31,7 @@ void TestPlayerTime::soundText_data()
     QTest::newRow("123 ms cut") << qint64(123) << qint64(59999) << "00:00:12 / 00:59:99 (mm:ss:ms)";
     QTest::newRow("10 ms two digits") << qint64(10) << qint64(60010) << "00:00:10 / 01:00:10 (mm:ss:ms)";
     // Minutes are not wrapped at the hour; three digits are cut.
-    QTest::newRow("125 minutes") << qint64(125 * 60000) << qint64(125 * 60000)
-                                 << "12:00:00 / 12:00:00 (mm:ss:ms)";
+    QTest::newRow("125 minutes") << qint64(125 * 60000) << qint64(125 * 60000) << "12:00:00 / 12:00:00 (mm:ss:ms)";
 }
 
 void TestPlayerTime::soundText()
@@ -50,10 +49,10 @@ void TestPlayerTime::videoText_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("start") << qint64(0) << qint64(91) << "00:00:00 / 00:00:00 (hh:mm:ss)";
     // Minutes count within the hour.
-    QTest::newRow("75 minutes at its end") << qint64(75 * 60000) << qint64(75 * 60000)
-                                           << "01:15:00 / 01:15:00 (hh:mm:ss)";
-    QTest::newRow("seconds within the minute") << qint64(3599999) << qint64(3600000)
-                                               << "00:59:59 / 01:00:00 (hh:mm:ss)";
+    QTest::newRow("75 minutes at its end")
+        << qint64(75 * 60000) << qint64(75 * 60000) << "01:15:00 / 01:15:00 (hh:mm:ss)";
+    QTest::newRow("seconds within the minute")
+        << qint64(3599999) << qint64(3600000) << "00:59:59 / 01:00:00 (hh:mm:ss)";
     QTest::newRow("100 hours cut") << qint64(100LL * 3600000) << qint64(100LL * 3600000 + 61000)
                                    << "10:00:00 / 10:01:01 (hh:mm:ss)";
 }
@@ -88,8 +87,8 @@ void TestPlayerTime::clamp()
 void TestPlayerTime::modeNames()
 {
     const QStringList names{MediaModeName(MediaMode::NotReady), MediaModeName(MediaMode::Stopped),
-                            MediaModeName(MediaMode::Playing), MediaModeName(MediaMode::Recording),
-                            MediaModeName(MediaMode::Seeking), MediaModeName(MediaMode::Paused),
+                            MediaModeName(MediaMode::Playing),  MediaModeName(MediaMode::Recording),
+                            MediaModeName(MediaMode::Seeking),  MediaModeName(MediaMode::Paused),
                             MediaModeName(MediaMode::Open)};
     QCOMPARE(names, QStringList({"Not ready", "Stopped", "Playing", "Recording", "Seeking", "Paused", "Open"}));
 }
