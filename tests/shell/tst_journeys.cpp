@@ -17,6 +17,7 @@
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/Player.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -54,19 +55,6 @@ void checkItems(TMainForm *main, const QString &expectations)
         else
             QVERIFY2(a->isVisible() == (state == QLatin1String("shown")), qPrintable(word));
     }
-}
-
-double contrast(const QIcon &icon, QIcon::Mode mode, const QColor &face)
-{
-    const QImage image = icon.pixmap(QSize(24, 24), mode).toImage().convertToFormat(QImage::Format_ARGB32);
-    double sum = 0, weight = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = QColor::fromRgba(image.pixel(x, y));
-            sum += c.alphaF() * std::abs(qGray(c.rgb()) - qGray(face.rgb()));
-            weight += c.alphaF();
-        }
-    return weight > 0 ? sum / weight : 0;
 }
 
 } // namespace
@@ -117,7 +105,7 @@ private:
 
 void TestJourneys::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
     m_dir = new QTemporaryDir;
@@ -586,8 +574,8 @@ void TestJourneys::workingButtonsLookEnabled()
         auto *button = m_main->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY2(button, name);
         const QColor face = button->palette().color(QPalette::Button);
-        const double enabled = contrast(button->icon(), QIcon::Normal, face);
-        const double disabled = contrast(button->icon(), QIcon::Disabled, face);
+        const double enabled = test::iconContrast(button->icon(), QIcon::Normal, face);
+        const double disabled = test::iconContrast(button->icon(), QIcon::Disabled, face);
         QVERIFY2(enabled > 120, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(name)).arg(enabled)));
         QVERIFY2(disabled < enabled - 40,
                  qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(name)).arg(disabled).arg(enabled)));

@@ -8,6 +8,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,7 +77,7 @@ private:
 
 void TestWindowTexts::init()
 {
-    QFile::remove(hiveFilePath(RegRoot::CurrentUser));
+    test::clearSettings();
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
     m_folder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/cvn-XXXXXX"));

@@ -3,7 +3,10 @@
 #include "common/Registry.h"
 #include "common/Settings.h"
 
+#include <cmath>
+
 #include <QDateTime>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +119,19 @@ QStringList snapshot(const QString &key)
         out << name + QLatin1Char('=') + text;
     }
     return out;
+}
+
+double iconContrast(const QIcon &icon, QIcon::Mode mode, const QColor &face)
+{
+    const QImage image = icon.pixmap(QSize(24, 24), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgba(image.pixel(x, y));
+            sum += c.alphaF() * std::abs(qGray(c.rgb()) - qGray(face.rgb()));
+            weight += c.alphaF();
+        }
+    return weight > 0 ? sum / weight : 0;
 }
 
 } // namespace corvina::test

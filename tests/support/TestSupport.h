@@ -5,6 +5,7 @@
 // below only ever see a throw-away hive.
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,5 +46,9 @@ void writeInt(const QString &key, const QString &name, int value);
 void writeValue(const QString &key, const QString &name, const QVariant &value);
 // Every value of a key as name=value text, for before/after comparisons.
 QStringList snapshot(const QString &key);
+
+// How far an icon's drawn pixels stand out from a button face, 0..255,
+// weighted by coverage: a working button's icon must read as enabled.
+double iconContrast(const QIcon &icon, QIcon::Mode mode, const QColor &face);
 
 } // namespace corvina::test

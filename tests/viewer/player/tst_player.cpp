@@ -6,6 +6,7 @@
 #include "common/Dialogs.h"
 #include "common/Registry.h"
 #include "cvnview/viewer/player/PlayerOptions.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAction>
 #include <QLabel>
@@ -704,25 +705,6 @@ void TestPlayer::missingPositionReported()
     QCOMPARE(player.objectName(), QStringLiteral("Player"));
 }
 
-namespace {
-
-// How far an icon's drawn pixels stand out from the button face, 0..255,
-// weighted by coverage.
-double contrast(const QIcon &icon, QIcon::Mode mode, const QColor &face)
-{
-    const QImage image = icon.pixmap(QSize(24, 24), mode).toImage().convertToFormat(QImage::Format_ARGB32);
-    double sum = 0, weight = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = QColor::fromRgba(image.pixel(x, y));
-            sum += c.alphaF() * std::abs(qGray(c.rgb()) - qGray(face.rgb()));
-            weight += c.alphaF();
-        }
-    return weight > 0 ? sum / weight : 0;
-}
-
-} // namespace
-
 void TestPlayer::buttonIconsReadAsEnabled()
 {
     // The icon theme the program chooses when the desktop names none; the
@@ -739,8 +721,8 @@ void TestPlayer::buttonIconsReadAsEnabled()
          {"Play", "Pause", "Next", "Prev", "Step", "Back", "SpeedButton1", "SpeedButton2", "SpeedButton3"}) {
         auto *button = rig.player->findChild<QToolButton *>(QLatin1String(name));
         QVERIFY(button);
-        const double enabled = contrast(button->icon(), QIcon::Normal, face);
-        const double disabled = contrast(button->icon(), QIcon::Disabled, face);
+        const double enabled = test::iconContrast(button->icon(), QIcon::Normal, face);
+        const double disabled = test::iconContrast(button->icon(), QIcon::Disabled, face);
         // Dark on the face while enabled; clearly paler only when disabled.
         QVERIFY2(enabled > 120, qPrintable(QString("%1: %2").arg(name).arg(enabled)));
         QVERIFY2(disabled < enabled - 40, qPrintable(QString("%1: %2 vs %3").arg(name).arg(disabled).arg(enabled)));
