@@ -66,7 +66,7 @@ constexpr Row kImageRows[] = {
     {Qt::Key_Up, Alt, false, Cond::Always, KeyCommand::PreviousImage},
     {Qt::Key_Right, Alt, false, Cond::Always, KeyCommand::NextImage},
     {Qt::Key_Down, Alt, false, Cond::Always, KeyCommand::NextImage},
-    {Qt::Key_Asterisk, AnyMods, true, Cond::Always, KeyCommand::ReloadImage},
+    {Qt::Key_Asterisk, AnyMods, true, Cond::Always, KeyCommand::ReloadImage, true},
     {Qt::Key_Plus, None, true, Cond::Always, KeyCommand::ZoomIn, true},
     {Qt::Key_Minus, None, true, Cond::Always, KeyCommand::ZoomOut, true},
     {Qt::Key_Plus, Ctrl, true, Cond::Always, KeyCommand::IncreaseBrightness},

@@ -111,6 +111,8 @@ void TestShellRules::keys_data()
         << int(Qt::Key_V) << ctrl << 0 << false << KeyCommand::None << true;
     QTest::newRow("text: Ctrl+P, sound current") << int(Qt::Key_P) << ctrl << 3 << false << KeyCommand::None << true;
     QTest::newRow("text: keypad + types") << int(Qt::Key_Plus) << pad << 0 << false << KeyCommand::None << true;
+    QTest::newRow("text: keypad * types a mask")
+        << int(Qt::Key_Asterisk) << pad << 0 << false << KeyCommand::None << true;
     QTest::newRow("text: keypad - types") << int(Qt::Key_Minus) << pad << 1 << false << KeyCommand::None << true;
     QTest::newRow("text: Ctrl+F8 still copies")
         << int(Qt::Key_F8) << ctrl << 7 << false << KeyCommand::CopyListBoxFiles << true;
