@@ -20,9 +20,12 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-tools fluidsynth libfluidsynth-dev
   fluid-soundfont-gm timgm6mb-soundfont
-  # desktop integration
-  xdg-utils shared-mime-info adwaita-icon-theme hicolor-icon-theme
+  # desktop integration (file: how xdg-open finds a file's type without a
+  # desktop; libglib2.0-bin: gio for network locations)
+  xdg-utils file shared-mime-info adwaita-icon-theme hicolor-icon-theme
   dbus-x11 libglib2.0-bin
+  # each test's private session bus
+  dbus-daemon
   # tests and benchmarks (util-linux: unshare and setpriv for the file
   # operation fault tests; libglib2.0-bin above: gio trash to compare with)
   libbenchmark-dev xvfb xauth util-linux

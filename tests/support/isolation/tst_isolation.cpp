@@ -1,10 +1,13 @@
 // Test programs run in private folders even when started directly: a suite
 // that clears and rewrites the settings hive leaves a developer's own hive,
-// home and temporary folder as they were.
+// home and temporary folder as they were. Each has a session bus of its own
+// that ends with it, however it ends.
 
 #include "common/Registry.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +31,34 @@ QMap<QString, QByteArray> tree(const QString &folder)
     return out;
 }
 
+// Processes whose command line mentions text (a private folder).
+QList<qint64> processesMentioning(const QString &text)
+{
+    QList<qint64> found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        bool number = false;
+        const qint64 id = pid.toLongLong(&number);
+        if (!number || id == QCoreApplication::applicationPid())
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly) && QString::fromLocal8Bit(cmdline.readAll()).contains(text))
+            found << id;
+    }
+    return found;
+}
+
+QProcessEnvironment userEnvironment(const QString &home, const QString &tmp)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
+                             "QT_MEDIA_BACKEND", "CORVINA_TEST_ROOT"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    return env;
+}
+
 } // namespace
 
 class TestIsolation : public QObject {
@@ -36,6 +67,7 @@ private slots:
     void ownFoldersArePrivate();
     void suiteRunDirectlyKeepsUserFiles_data();
     void suiteRunDirectlyKeepsUserFiles();
+    void killedSuiteTakesItsBusAlong();
 };
 
 void TestIsolation::ownFoldersArePrivate()
@@ -49,6 +81,14 @@ void TestIsolation::ownFoldersArePrivate()
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).startsWith(root + u'/'));
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
     QCOMPARE(qgetenv("QT_MEDIA_BACKEND"), QByteArray("gstreamer"));
+    // The bus is the suite's own, reachable, and no desktop is in sight.
+    QVERIFY2(qgetenv("DBUS_SESSION_BUS_ADDRESS").startsWith("unix:path=" + QFile::encodeName(root) + '/'),
+             qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.FileManager1")));
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION"})
+        QVERIFY2(qEnvironmentVariableIsEmpty(name), name);
 }
 
 void TestIsolation::suiteRunDirectlyKeepsUserFiles_data()
@@ -79,12 +119,8 @@ void TestIsolation::suiteRunDirectlyKeepsUserFiles()
     QVERIFY(QDir().mkpath(user.filePath(QStringLiteral("tmp"))));
     const auto before = tree(user.path());
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
-                             "QT_MEDIA_BACKEND", "CORVINA_TEST_ROOT"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("HOME"), user.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("TMPDIR"), user.filePath(QStringLiteral("tmp")));
+    QProcessEnvironment env =
+        userEnvironment(user.filePath(QStringLiteral("home")), user.filePath(QStringLiteral("tmp")));
     if (xdgConfigSet)
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), user.filePath(QStringLiteral("xdg-config")));
 
@@ -106,10 +142,28 @@ void TestIsolation::suiteRunDirectlyKeepsUserFiles()
     const QStringList leftovers = QDir(user.filePath(QStringLiteral("tmp")))
                                       .entryList({QStringLiteral("corvina-test.*")}, QDir::AllEntries | QDir::Hidden);
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u' ')));
+    QCOMPARE(processesMentioning(user.filePath(QStringLiteral("tmp"))), QList<qint64>());
     for (auto it = after.begin(); it != after.end();)
         it = it.key().startsWith(QStringLiteral("/tmp/")) ? after.erase(it) : std::next(it);
     QCOMPARE(after.keys(), before.keys());
     QCOMPARE(after, before);
+}
+
+void TestIsolation::killedSuiteTakesItsBusAlong()
+{
+    test::TempFolder user;
+    const QString tmp = user.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    QProcess suite;
+    suite.setProcessEnvironment(userEnvironment(user.filePath(QStringLiteral("home")), tmp));
+    suite.start(QStringLiteral(TST_MAINFORM), QStringList());
+    QVERIFY(suite.waitForStarted());
+    // Its bus is up once its private folder is; then it dies without a
+    // chance to clean up.
+    QTRY_VERIFY_WITH_TIMEOUT(!processesMentioning(tmp).isEmpty(), 20000);
+    suite.kill();
+    QVERIFY(suite.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(tmp), QList<qint64>(), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestIsolation)
