@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -31,6 +32,8 @@ public:
     // The files a command works on: the selection or, while the operation
     // source says so, every list box entry.
     virtual QStringList operationFiles() const = 0;
+    // The file list's focused item; nothing when no item has the focus.
+    virtual std::optional<ListedFile> focusedFile() const = 0;
 
     // Re-reads the folder keeping the focused position.
     virtual void refreshFileList() = 0;

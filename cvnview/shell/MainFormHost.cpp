@@ -48,6 +48,16 @@ QStringList MainFormHost::operationFiles() const
     return files;
 }
 
+std::optional<ListedFile> MainFormHost::focusedFile() const
+{
+    const TFileList &list = *m_main->fileList();
+    const int row = list.focusedIndex();
+    if (row < 0)
+        return std::nullopt;
+    const bool folder = list.isDir(row);
+    return ListedFile{list.path(row), folder ? 0 : list.size(row), folder};
+}
+
 void MainFormHost::refreshFileList()
 {
     m_main->RefreshDirectory1Click();

@@ -19,6 +19,7 @@ public:
     QString currentFolder() const override;
     QList<ListedFile> listedFiles(bool selectedOnly) const override;
     QStringList operationFiles() const override;
+    std::optional<ListedFile> focusedFile() const override;
     void refreshFileList() override;
     void updateStatus() override;
     void closePreview() override;

@@ -54,6 +54,7 @@ public:
             out << f.path;
         return m_state.operationSource() == OperationSource::ListBoxEntries ? listBoxPaths : out;
     }
+    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
     void refreshFileList() override { }
     void updateStatus() override { }
     void closePreview() override { }

@@ -12,6 +12,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/browser/FileList.h"
+#include "cvnview/browser/LaunchForms.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -85,6 +87,7 @@ private slots:
     void headerClickKeepsSortItems();
     void pathBoxKeepsTextKeys();
     void workingButtonsLookEnabled();
+    void otherProgramFromTheFileListMenu();
 
 private:
     TMainForm *start();
@@ -581,6 +584,30 @@ void TestJourneys::workingButtonsLookEnabled()
                  qPrintable(QStringLiteral("%1: %2 vs %3").arg(QLatin1String(name)).arg(disabled).arg(enabled)));
     }
     QIcon::setThemeSearchPaths(oldPaths);
+}
+
+void TestJourneys::otherProgramFromTheFileListMenu()
+{
+    start();
+    // Right-clicked, then Open With, Other Program clicked in the menus as
+    // Qt shows them: the chooser asks about that file.
+    rightClickItem(QStringLiteral("e.txt"));
+    QMenu *menu = m_main->popup(QStringLiteral("FileListPopup1"));
+    QTRY_VERIFY(menu->isVisible());
+    QAction *openWith = m_main->action(QStringLiteral("OpenWith1"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(openWith).center());
+    QMenu *programs = openWith->menu();
+    QTRY_VERIFY(programs && programs->isVisible());
+    QString asked;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        if (auto *form = qobject_cast<TOpenWithForm *>(dialog))
+            asked = form->Label1->text();
+        return int(QDialog::Rejected);
+    };
+    QAction *other = m_main->action(QStringLiteral("OtherProgram2"));
+    QTest::mouseClick(programs, Qt::LeftButton, {}, programs->actionGeometry(other).center());
+    QTRY_COMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("OpenWithForm")});
+    QVERIFY2(asked.contains(QStringLiteral("\"e.txt\"")), qPrintable(asked));
 }
 
 QTEST_MAIN(TestJourneys)

@@ -49,6 +49,7 @@ public:
     QString currentFolder() const override { return {}; }
     QList<ListedFile> listedFiles(bool) const override { return {}; }
     QStringList operationFiles() const override { return {}; }
+    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
     void refreshFileList() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return area; }
