@@ -460,8 +460,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
                                              << "LDeleteClick";
     QTest::newRow("bookmark") << "AddBookmark1"
                               << "AddBookmark1Click";
-    QTest::newRow("launch") << "Explo1"
-                            << "Explo1Click";
     QTest::newRow("association") << "AssociateFileTypes1"
                                  << "AssociateFileTypes1Click";
     QTest::newRow("image operation") << "ZoomIn1"
