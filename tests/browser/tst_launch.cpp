@@ -547,11 +547,13 @@ void TestLaunch::oddNameArrivesAsOneArgument()
 void TestLaunch::associatedProgramThroughTheDesktop()
 {
     // The real QDesktopServices and xdg-open, on a display of no desktop,
-    // find the default program in the private lists and start it.
+    // find the default program in the private lists and start it, the odd
+    // name whole. (Qt's offscreen platform opens nothing itself, so here
+    // the command starts xdg-open as the desktop platforms do.)
     qputenv("DISPLAY", ":79");
     auto restore = qScopeGuard([] { qunsetenv("DISPLAY"); });
     QVERIFY(qEnvironmentVariableIsEmpty("XDG_CURRENT_DESKTOP"));
-    const QString file = m_folder->write(QStringLiteral("read me.txt"), "plain text\n");
+    const QString file = m_folder->write(kTrickyName, "plain text\n");
     QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("elsewhere"))));
     m_host->state.setCurrentFile(file);
     m_host->folder = m_folder->filePath(QStringLiteral("elsewhere/"));
@@ -561,6 +563,7 @@ void TestLaunch::associatedProgramThroughTheDesktop()
     QCOMPARE(m_dialogs->messages.size(), 0);
     // Run in the file list's folder, not the file's.
     QCOMPARE(recorded(QStringLiteral("viewer")), (QStringList{m_folder->filePath(QStringLiteral("elsewhere")), file}));
+    QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("elsewhere/x"))));
 }
 
 void TestLaunch::associatedProgramRefusals()
