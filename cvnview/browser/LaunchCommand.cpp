@@ -131,10 +131,11 @@ void LaunchCommand::Explorefromhere1Click()
 void LaunchCommand::Explo1Click()
 {
     const QString current = m_host.currentFolder();
-    const std::optional<QString> folder = m_askFolder ? m_askFolder(current) : [&]() -> std::optional<QString> {
-        const QString picked = Dialogs::folder(QObject::tr("Explore directory"), current, m_host.dialogParent());
-        return picked.isEmpty() ? std::nullopt : std::optional<QString>(picked);
-    }();
+    std::optional<QString> folder;
+    if (m_askFolder)
+        folder = m_askFolder(current);
+    else
+        folder = Dialogs::folder(QObject::tr("Explore directory"), current, m_host.dialogParent());
     if (folder && !folder->isEmpty())
         explore(*folder);
 }

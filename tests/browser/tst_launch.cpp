@@ -595,6 +595,7 @@ void TestLaunch::exploreAsksTheFileManager_data()
     QTest::newRow("Explore Folder") << "ExploreFolderClick";
     QTest::newRow("Explore From Here") << "Explorefromhere1Click";
     QTest::newRow("Run Explorer") << "Explo1Click";
+    QTest::newRow("Run Explorer, asking with the folder picker") << "Explo1Click picker";
 }
 
 void TestLaunch::exploreAsksTheFileManager()
@@ -613,10 +614,14 @@ void TestLaunch::exploreAsksTheFileManager()
     DBusFileManager fileManager;
     LaunchCommand launch(*m_host, {m_launcher, &fileManager, m_media});
     QString askedWith;
-    launch.setFolderAsker([&](const QString &current) -> std::optional<QString> {
-        askedWith = current;
-        return sub;
-    });
+    if (handler.endsWith(QLatin1String("picker"))) {
+        m_dialogs->fileAnswers = {{sub}};
+    } else {
+        launch.setFolderAsker([&](const QString &current) -> std::optional<QString> {
+            askedWith = current;
+            return sub;
+        });
+    }
     if (handler == QLatin1String("ExploreFolderClick"))
         launch.ExploreFolderClick();
     else if (handler == QLatin1String("Explorefromhere1Click"))
@@ -625,7 +630,13 @@ void TestLaunch::exploreAsksTheFileManager()
         launch.Explo1Click();
     const QString expected = handler == QLatin1String("Explorefromhere1Click") ? QDir::cleanPath(m_host->folder) : sub;
     QTRY_COMPARE(service.shown, QStringList{QUrl::fromLocalFile(expected).toString(QUrl::FullyEncoded)});
-    QCOMPARE(askedWith, handler == QLatin1String("Explo1Click") ? m_host->folder : QString());
+    if (handler.endsWith(QLatin1String("picker"))) {
+        QCOMPARE(m_dialogs->fileRequests.size(), 1);
+        QCOMPARE(m_dialogs->fileRequests.first().title, QStringLiteral("Explore directory"));
+        QCOMPARE(m_dialogs->fileRequests.first().directory, m_host->folder);
+    } else {
+        QCOMPARE(askedWith, handler == QLatin1String("Explo1Click") ? m_host->folder : QString());
+    }
     QVERIFY(m_launcher->started.isEmpty());
     QVERIFY(m_dialogs->messages.isEmpty());
 }
