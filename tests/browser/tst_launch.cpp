@@ -784,24 +784,25 @@ void TestLaunch::removableMediaFromTheKernel()
 
 void TestLaunch::formatDisk()
 {
-    LaunchCommand launch(*m_host, {m_launcher, nullptr, m_media});
+    SystemLauncher system;
+    LaunchCommand launch(*m_host, {&system, nullptr, m_media});
     launch.FormatDisk1Click();
     QCOMPARE(m_dialogs->messages.size(), 1);
     QVERIFY(m_dialogs->messages.last().text.startsWith(QStringLiteral("No removable medium was found")));
 
+    // The disk utility, started for real, is given the mounted medium.
     m_media->list = {{QStringLiteral("/dev/sdc"), QString()},
                      {QStringLiteral("/dev/sdb1"), QStringLiteral("/media/s")}};
     launch.FormatDisk1Click();
-    QCOMPARE(m_launcher->started,
-             (QList<LaunchRequest>{
-                 {bin(QStringLiteral("gnome-disks")), {"--block-device", "/dev/sdb1", "--format-device"}, QString()}}));
+    QCOMPARE(recorded(QStringLiteral("gnome-disks")),
+             (QStringList{QDir::currentPath(), "--block-device", "/dev/sdb1", "--format-device"}));
+    QCOMPARE(m_dialogs->messages.size(), 1);
 
     qputenv("PATH", QFile::encodeName(m_root.filePath(QStringLiteral("no-bin"))));
     launch.FormatDisk1Click();
     QCOMPARE(m_dialogs->messages.size(), 2);
     QCOMPARE(m_dialogs->messages.last().kind, MsgKind::Information);
     QVERIFY(m_dialogs->messages.last().text.contains(QStringLiteral("gnome-disks")));
-    QCOMPARE(m_launcher->started.size(), 1);
 }
 
 void TestLaunch::connectNetworkLocation()
