@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -1361,6 +1362,15 @@ void RegistryBatch::commit()
     const bool ok = transact(m_root, [&](Model &m) {
         bool changed = false;
         const int idx = m.ensure(m_key, &changed);
+        if (m_replace) {
+            QList<Value> &values = m.keys[idx].values;
+            const qsizetype before = values.size();
+            values.removeIf([&](const Value &v) {
+                return std::none_of(m_pending.cbegin(), m_pending.cend(),
+                                    [&](const Pending &p) { return sameText(p.name, v.name); });
+            });
+            changed |= values.size() != before;
+        }
         for (const Pending &p : std::as_const(m_pending)) {
             const Value v = p.isString ? makeText(p.name, p.text) : makeNumber(p.name, static_cast<quint32>(p.number));
             changed |= m.set(idx, v);

@@ -87,6 +87,9 @@ public:
     void writeBool(const QString &name, bool value);
     void writeInteger(const QString &name, int value);
     void writeString(const QString &name, const QString &value);
+    // Makes commit() drop every other value of the key in the same write, so
+    // a list of values is replaced whole or not at all (subkeys stay).
+    void replaceValues() { m_replace = true; }
     void commit();
 
 private:
@@ -99,6 +102,7 @@ private:
     RegRoot m_root;
     QString m_key;
     QList<Pending> m_pending;
+    bool m_replace = false;
 };
 
 } // namespace corvina

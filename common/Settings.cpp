@@ -51,32 +51,40 @@ void WriteStringAtKey(const QString &key, const QString &name, const QString &va
     writeAt(k, name, [&](TRegistry &r) { r.WriteString(name, value); });
 }
 
-void SaveBookmarks(const QStringList &bookmarks)
+void WriteStringList(const QString &subKey, const QStringList &values)
 {
-    const QString key = keyFor(QStringLiteral("\\Bookmark"));
-    TRegistry reg;
-    if (reg.KeyExists(QLatin1Char('\\') + key))
-        reg.DeleteKey(QLatin1Char('\\') + key);
-    RegistryBatch batch(RegRoot::CurrentUser, QLatin1Char('\\') + key);
-    for (int i = 0; i < bookmarks.size(); ++i)
-        batch.writeString(QString::number(i), bookmarks.at(i));
+    RegistryBatch batch(RegRoot::CurrentUser, QLatin1Char('\\') + keyFor(subKey));
+    batch.replaceValues();
+    for (int i = 0; i < values.size(); ++i)
+        batch.writeString(QString::number(i), values.at(i));
     batch.commit();
 }
 
-QStringList LoadBookmarks()
+QStringList ReadStringList(const QString &subKey)
 {
     QStringList list;
     TRegistry reg;
-    if (!reg.OpenKey(QLatin1Char('\\') + keyFor(QStringLiteral("\\Bookmark")), false))
+    if (!reg.OpenKey(QLatin1Char('\\') + keyFor(subKey), false))
         return list;
+    const QStringList names = reg.GetValueNames();
     for (int i = 0;; ++i) {
         const QString name = QString::number(i);
-        if (!reg.ValueExists(name))
+        if (!names.contains(name))
             break;
         list.append(reg.ReadString(name));
     }
     reg.CloseKey();
     return list;
+}
+
+void SaveBookmarks(const QStringList &bookmarks)
+{
+    WriteStringList(QStringLiteral("\\Bookmark"), bookmarks);
+}
+
+QStringList LoadBookmarks()
+{
+    return ReadStringList(QStringLiteral("\\Bookmark"));
 }
 
 } // namespace corvina

@@ -19,9 +19,14 @@ void WriteIntegerSetting(const QString &subKey, const QString &name, int value);
 // key is an absolute key path under the current user ("\\Control Panel\\Desktop").
 void WriteStringAtKey(const QString &key, const QString &name, const QString &value);
 
-// Rewrites the Bookmark key from the list: entry i under the name "i".
+// A list kept as the string values "0", "1", ... of a subkey ("\\Bookmark").
+// Writing replaces all the key's values in one hive write, so a crash
+// leaves the old list or the new one; reading stops at the first gap.
+void WriteStringList(const QString &subKey, const QStringList &values);
+QStringList ReadStringList(const QString &subKey);
+
+// The bookmark list under "\\Bookmark": entry i under the name "i".
 void SaveBookmarks(const QStringList &bookmarks);
-// Reads "0", "1", ... until the first missing number.
 QStringList LoadBookmarks();
 
 } // namespace corvina

@@ -8,10 +8,15 @@
 //       "started" after the first write (to be killed by the test).
 //   registry_writer deletekey <key>
 //       deletes the key with its subkeys.
+//   registry_writer lists <subkey>
+//       stores a list of five, then of three under the root key's subkey
+//       ("\\Lists") as the bookmarks are stored, forever;
+//       prints "started" after the first write.
 //
 // Exit code 0 on success, 2 when a registry operation failed, 3 on bad use.
 
 #include "common/Registry.h"
+#include "common/Settings.h"
 
 #include <cstdio>
 
@@ -48,6 +53,18 @@ int main(int argc, char **argv)
                 reg.WriteInteger(name, i);
                 reg.WriteString(name + QLatin1String("Text"), filler + QString::number(i));
                 reg.CloseKey();
+                if (i == 1) {
+                    std::printf("started\n");
+                    std::fflush(stdout);
+                }
+            }
+        }
+        if (mode == QLatin1String("lists") && argc == 3) {
+            for (int i = 1;; ++i) {
+                QStringList list;
+                for (int v = 0; v < (i % 2 ? 5 : 3); ++v)
+                    list << QStringLiteral("/folder/%1/").arg(v);
+                WriteStringList(key, list);
                 if (i == 1) {
                     std::printf("started\n");
                     std::fflush(stdout);

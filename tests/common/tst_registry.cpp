@@ -5,11 +5,13 @@
 #include "common/Registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -95,6 +97,9 @@ private slots:
     void unreadableHive();
     void batch();
     void batchFailure();
+    void replaceValues_data();
+    void replaceValues();
+    void replacedListNeverSeenHalfWritten();
 
     void twoProcessesLoseNothing();
     void killedWriterLeavesGoodHive();
@@ -990,6 +995,87 @@ void TestRegistry::batch()
     QCOMPARE(r.ReadInteger(QStringLiteral("Action")), 2);
     QCOMPARE(r.ReadString(QStringLiteral("Filename")), QStringLiteral("C:\\b.zip"));
     QCOMPARE(r.GetValueNames().size(), 4);
+}
+
+void TestRegistry::replaceValues_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("five to three") << 5 << 3;
+    QTest::newRow("three to five") << 3 << 5;
+    QTest::newRow("to none") << 4 << 0;
+    QTest::newRow("new key") << 0 << 2;
+}
+
+// The key holds exactly the new values; its subkeys and other keys stay.
+void TestRegistry::replaceValues()
+{
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QString key = QStringLiteral("\\Software\\Corvina\\Bookmark");
+    TRegistry r;
+    if (before > 0) {
+        QVERIFY(r.OpenKey(key, true));
+        for (int i = 0; i < before; ++i)
+            r.WriteString(QString::number(i), QStringLiteral("old%1").arg(i));
+        r.WriteInteger(QStringLiteral("Extra"), 7);
+        QVERIFY(r.OpenKey(key + QStringLiteral("\\Sub"), true));
+        r.WriteString(QStringLiteral("Kept"), QStringLiteral("yes"));
+    }
+    QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina\\Files"), true));
+    r.WriteString(QStringLiteral("0"), QStringLiteral("other key"));
+
+    RegistryBatch b(RegRoot::CurrentUser, key);
+    b.replaceValues();
+    QStringList expected;
+    for (int i = 0; i < after; ++i) {
+        expected << QString::number(i);
+        b.writeString(QString::number(i), QStringLiteral("new%1").arg(i));
+    }
+    b.commit();
+
+    QVERIFY(r.OpenKey(key, false));
+    QCOMPARE(r.GetValueNames(), expected);
+    for (int i = 0; i < after; ++i)
+        QCOMPARE(r.ReadString(QString::number(i)), QStringLiteral("new%1").arg(i));
+    if (before > 0) {
+        QVERIFY(r.OpenKey(key + QStringLiteral("\\Sub"), false));
+        QCOMPARE(r.ReadString(QStringLiteral("Kept")), QStringLiteral("yes"));
+    }
+    QVERIFY(r.OpenKey(QStringLiteral("\\Software\\Corvina\\Files"), false));
+    QCOMPARE(r.ReadString(QStringLiteral("0")), QStringLiteral("other key"));
+}
+
+// Another process replaces a list over and over: every state of the hive
+// file a reader finds holds one whole list, never a missing or shortened
+// one (as a delete followed by a rewrite would leave between the two).
+void TestRegistry::replacedListNeverSeenHalfWritten()
+{
+    const QByteArray header = "[Software\\Corvina\\Lists]\n";
+    QProcess writer;
+    writer.start(QStringLiteral(CORVINA_REGISTRY_WRITER), {QStringLiteral("lists"), QStringLiteral("\\Lists")});
+    QVERIFY(writer.waitForStarted());
+    const auto stop = qScopeGuard([&writer] {
+        writer.kill();
+        writer.waitForFinished(30000);
+    });
+    QVERIFY(writer.waitForReadyRead(30000));
+    QSet<int> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500 || seen.size() < 2) {
+        const QByteArray hive = hiveBytes();
+        const qsizetype at = hive.indexOf(header);
+        QVERIFY2(at >= 0, "the list's key was missing");
+        const qsizetype start = at + header.size();
+        qsizetype end = hive.indexOf("\n[", start);
+        if (end < 0)
+            end = hive.size();
+        const int values = int(hive.mid(start, end - start).count('\n'));
+        QVERIFY2(values == 5 || values == 3, qPrintable(QStringLiteral("%1 values").arg(values)));
+        seen.insert(values);
+        QVERIFY(clock.elapsed() < 30000);
+    }
 }
 
 void TestRegistry::batchFailure()
