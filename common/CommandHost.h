@@ -42,6 +42,8 @@ public:
     // The preview area (a grid whose one cell the previews share).
     virtual QWidget *previewArea() = 0;
     virtual void focusFileList() = 0;
+    // Removes the selected list box entries and refreshes the status.
+    virtual void removeSelectedListBoxEntries() = 0;
 
     // A command of a later build: the status bar says so and the window
     // reports the handler's name.

@@ -1,7 +1,8 @@
 #pragma once
-// Bookmarks: the list of folders, the numbered entries of the Bookmark menu
-// (newest first) that jump to them, and the add and go-to commands (later
-// work fills these two in; until then each reports itself as not available).
+// Bookmarks: the add and go-to commands of the main window, the numbered
+// entries of the Bookmark menu (the nine most recent, newest first) and the
+// work of the bookmark dialog's buttons. The list itself is the dialog's.
+// Paths compare exactly: "Photos/" and "photos/" are two bookmarks.
 
 #include "common/CommandHost.h"
 
@@ -14,25 +15,48 @@ class QMenu;
 
 namespace corvina {
 
+class TBookmarkForm;
 class TPathComboBox;
 
 class BookmarkCommand : public HostedCommand {
 public:
+    static constexpr int MenuEntries = 9;
+
     BookmarkCommand(CommandHost &host, TPathComboBox &path);
     ~BookmarkCommand() override;
 
-    const QStringList &bookmarks() const { return m_bookmarks; }
-    void setBookmarks(const QStringList &folders);
-    // The menu whose entries follow its fixed items.
+    // The dialog created at start-up: loads the stored list into it and
+    // builds the menu entries.
+    void FormCreate(TBookmarkForm *form);
+    TBookmarkForm *form() const;
+    // Oldest first; empty while no dialog is attached.
+    QStringList bookmarks() const;
+    // The menu whose entries follow its two fixed items.
     void setMenu(QMenu *menu);
-    void rebuildMenu();
+    // Rebuilds the menu entries and stores the list, also when it is empty,
+    // so a cleared list does not come back.
+    void RebuildBookmarkMenu();
 
     void AddBookmark1Click();
     void GotoBookmark1Click();
+    // A menu entry or the dialog's choice: opens the folder and makes it
+    // the most recent entry. A folder that cannot be opened is named in a
+    // box offering to remove it; the current folder stays.
+    void BookmarkClick(const QString &folder);
+
+    // The dialog's buttons and keys.
+    void SpeedButton8Click(); // add a folder from the picker
+    void SpeedButton7Click(); // delete the selected entries
+    void Button1Click(); // clear all after confirmation
+    void BookmarkDblClick(); // choose the focused entry
 
 private:
+    void rebuildMenu();
+    void addFolder(const QString &folder);
+    void offerRemoval(const QString &folder, const QString &reason);
+
     TPathComboBox &m_path;
-    QStringList m_bookmarks;
+    QPointer<TBookmarkForm> m_form;
     QPointer<QMenu> m_menu;
     QList<QPointer<QAction>> m_entries;
 };

@@ -1,5 +1,6 @@
 #include "cvnview/browser/FileList.h"
 
+#include "common/Application.h"
 #include "cvnview/browser/FileMask.h"
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/FolderReader.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -691,8 +693,55 @@ void TFileList::startDrag()
     emit dragStarting();
     QDrag drag(this);
     drag.setMimeData(createDragData());
+    m_dragging = true;
     drag.exec(Qt::CopyAction, Qt::CopyAction);
+    m_dragging = false;
     emit dragFinished();
+}
+
+void TFileList::setDropHandler(DropHandler handler)
+{
+    m_dropHandler = std::move(handler);
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(m_listView), static_cast<QAbstractItemView *>(m_treeView)})
+        view->viewport()->setAcceptDrops(bool(m_dropHandler));
+}
+
+bool TFileList::handleDragEvent(QAbstractItemView *view, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!m_dragging && m_dropHandler && drag->mimeData() && drag->mimeData()->hasUrls()) {
+            drag->setDropAction(Qt::CopyAction); // whatever the keys: the source keeps its files
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave: return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (m_dragging || !m_dropHandler) {
+            drop->ignore();
+            return true;
+        }
+        const QModelIndex at = view->indexAt(drop->position().toPoint());
+        const QString folderItem = at.isValid() && isDir(at.row()) ? path(at.row()) : QString();
+        bool taken = false;
+        // The data lives until this event returns; no error escapes the event.
+        runGuarded([&] { taken = m_dropHandler(drop->mimeData(), folderItem); });
+        drop->setDropAction(Qt::CopyAction);
+        if (taken)
+            drop->accept();
+        else
+            drop->ignore();
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void TFileList::onItemClicked()
@@ -789,6 +838,13 @@ bool TFileList::eventFilter(QObject *watched, QEvent *event)
             break;
         }
         case QEvent::MouseButtonRelease: m_pressOnItem = false; break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (handleDragEvent(view, event))
+                return true;
+            break;
         default: break;
         }
     }

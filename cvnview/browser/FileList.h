@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -95,6 +96,11 @@ public:
 
     // What a drag of the selection carries: the files as text/uri-list.
     QMimeData *createDragData() const;
+    // Takes drops of text/uri-list, except from its own drag, always as a
+    // copy. The handler gets the data and the folder item under the drop
+    // point (empty: none) and says whether it took the drop.
+    using DropHandler = std::function<bool(const QMimeData *data, const QString &folderItem)>;
+    void setDropHandler(DropHandler handler);
 
     QAbstractItemView *currentView() const;
     FolderModel *model() const { return m_model; }
@@ -141,6 +147,7 @@ private:
     void onHeaderClicked(int column);
     void showSortIndicator();
     void startDrag();
+    bool handleDragEvent(QAbstractItemView *view, QEvent *event);
     bool handleKeyPress(QKeyEvent *event);
     void onItemClicked();
     void onItemDoubleClicked();
@@ -165,6 +172,8 @@ private:
 
     QPoint m_pressPos;
     bool m_pressOnItem = false;
+    bool m_dragging = false; // a drag of our own is under way
+    DropHandler m_dropHandler;
     // Keys pressed while the list had the focus: a release whose press went
     // elsewhere (Enter closing a dialog) is not the list's own.
     QList<int> m_keysDown;

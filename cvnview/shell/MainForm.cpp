@@ -6,6 +6,7 @@
 #include "cvnview/batch/ListBoxCommands.h"
 #include "cvnview/browser/AssociationCommand.h"
 #include "cvnview/browser/BookmarkCommand.h"
+#include "cvnview/browser/FileDropCommand.h"
 #include "cvnview/browser/FileOperationsCommand.h"
 #include "cvnview/browser/FolderCommands.h"
 #include "cvnview/browser/LaunchCommand.h"
@@ -72,6 +73,7 @@ void TMainForm::createCommands()
     m_folder = std::make_unique<FolderCommands>(host, *FileList1, *PathComboBox1);
     m_fileOperations = std::make_unique<FileOperationsCommand>(host);
     m_bookmarks = std::make_unique<BookmarkCommand>(host, *PathComboBox1);
+    m_fileDrop = std::make_unique<FileDropCommand>(host);
     m_launch = std::make_unique<LaunchCommand>(host);
     m_associations = std::make_unique<AssociationCommand>(host);
     m_imageOperations = std::make_unique<ImageOperationsCommand>(host);

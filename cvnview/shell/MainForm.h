@@ -25,6 +25,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 class QProgressBar;
 class QSplitter;
 class QStatusBar;
@@ -52,6 +53,7 @@ class MainFormHost;
 class FolderCommands;
 class FileOperationsCommand;
 class BookmarkCommand;
+class FileDropCommand;
 class LaunchCommand;
 class AssociationCommand;
 class ImageOperationsCommand;
@@ -136,6 +138,8 @@ public:
     void applyMenuRules();
     // A drop on the preview area previews the first dropped file.
     void DragFilesTrgDWDrop(const QStringList &paths);
+    // A drop on the file list (folderItem: the folder item under the point).
+    bool DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem);
 
     // Key handling before the focused control.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -308,6 +312,7 @@ private:
     std::unique_ptr<FolderCommands> m_folder;
     std::unique_ptr<FileOperationsCommand> m_fileOperations;
     std::unique_ptr<BookmarkCommand> m_bookmarks;
+    std::unique_ptr<FileDropCommand> m_fileDrop;
     std::unique_ptr<LaunchCommand> m_launch;
     std::unique_ptr<AssociationCommand> m_associations;
     std::unique_ptr<ImageOperationsCommand> m_imageOperations;

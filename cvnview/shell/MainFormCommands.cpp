@@ -9,6 +9,7 @@
 #include "cvnview/batch/ListBoxCommands.h"
 #include "cvnview/browser/AssociationCommand.h"
 #include "cvnview/browser/BookmarkCommand.h"
+#include "cvnview/browser/FileDropCommand.h"
 #include "cvnview/browser/FileOperationsCommand.h"
 #include "cvnview/browser/FolderCommands.h"
 #include "cvnview/browser/LaunchCommand.h"
@@ -107,6 +108,10 @@ void TMainForm::AddBookmark1Click()
 void TMainForm::GotoBookmark1Click()
 {
     m_bookmarks->GotoBookmark1Click();
+}
+bool TMainForm::DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem)
+{
+    return m_fileDrop->DragFilesTrgFLDrop(data, folderItem);
 }
 
 void TMainForm::Defaultprogram1Click()

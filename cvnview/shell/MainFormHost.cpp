@@ -79,6 +79,12 @@ void MainFormHost::focusFileList()
     m_main->fileList()->setFocus();
 }
 
+void MainFormHost::removeSelectedListBoxEntries()
+{
+    m_main->SpeedButton8Click();
+    m_main->UpdateStatusBar();
+}
+
 void MainFormHost::reportUnavailable(const QString &handler)
 {
     m_main->statusBarWidget()->showMessage(TMainForm::tr("This command is not available in this version."), 3000);

@@ -25,6 +25,7 @@ public:
     void closePreview() override;
     QWidget *previewArea() override;
     void focusFileList() override;
+    void removeSelectedListBoxEntries() override;
     void reportUnavailable(const QString &handler) override;
     bool option(const char *name) const override;
     QWidget *dialogParent() override;

@@ -166,6 +166,8 @@ void TMainForm::connectPopups()
             SpeedButton12Click();
         UpdateFileLabels();
     });
+    FileList1->setDropHandler(
+        [this](const QMimeData *data, const QString &folderItem) { return DragFilesTrgFLDrop(data, folderItem); });
     connectGuarded(FileList1, &TFileList::clicked, this, [this] { FileList1Click(); });
     connectGuarded(FileList1, &TFileList::keyReleased, this, [this] { FileList1KeyUp(); });
     connectGuarded(FileList1, &TFileList::doubleClicked, this, [this] { FileList1DblClick(); });

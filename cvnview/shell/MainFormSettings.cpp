@@ -122,7 +122,8 @@ void TMainForm::SaveWindowSettings()
     image.writeBool(QStringLiteral("ShowImageToolbar"), action(QStringLiteral("ShowImageToolbar"))->isChecked());
     image.writeInteger(QStringLiteral("ToolbarKind"), action(QStringLiteral("Standardtoolbar"))->isChecked() ? 1 : 2);
     image.commit();
-    SaveBookmarks(m_bookmarks->bookmarks());
+    if (m_bookmarks->form())
+        SaveBookmarks(m_bookmarks->bookmarks());
 }
 
 void TMainForm::FormClose()

@@ -5,6 +5,7 @@
 #include "common/Registry.h"
 #include "common/Settings.h"
 #include "cvnview/browser/BookmarkCommand.h"
+#include "cvnview/browser/BookmarkForm.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/Player.h"
@@ -41,8 +42,9 @@ Startup::Startup(const QStringList &arguments)
     m_main->setPlayer(player);
     Dialogs::setModalHooks([player] { player->PlayerNotOnTop(); }, [player] { player->PlayerOnTop(); });
 
-    // The bookmark list and the numbered entries of the Bookmark menu.
-    runGuarded([this] { m_main->bookmarkCommand().setBookmarks(LoadBookmarks()); });
+    // The bookmark dialog holds the list; loading it builds the Bookmark menu's entries.
+    auto *bookmarks = new TBookmarkForm(m_main->bookmarkCommand(), m_main.get());
+    runGuarded([this, bookmarks] { m_main->bookmarkCommand().FormCreate(bookmarks); });
 
     new TOptForm(m_main.get(), 0);
 

@@ -51,6 +51,7 @@ public:
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }
     void focusFileList() override { }
+    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *) const override { return false; }
     QWidget *dialogParent() override { return nullptr; }

@@ -11,6 +11,7 @@
 #include "common/Settings.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
+#include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
 #include "cvnview/browser/PathComboBox.h"
@@ -88,6 +89,9 @@ private slots:
     void pathBoxKeepsTextKeys();
     void workingButtonsLookEnabled();
     void otherProgramFromTheFileListMenu();
+    void bookmarkKeyAndMenu();
+    void dropOnFileList_data();
+    void dropOnFileList();
 
 private:
     TMainForm *start();
@@ -608,6 +612,99 @@ void TestJourneys::otherProgramFromTheFileListMenu()
     QTest::mouseClick(programs, Qt::LeftButton, {}, programs->actionGeometry(other).center());
     QTRY_COMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("OpenWithForm")});
     QVERIFY2(asked.contains(QStringLiteral("\"e.txt\"")), qPrintable(asked));
+}
+
+// Ctrl+D on the window, then an entry of the Bookmark menu shown by Qt.
+void TestJourneys::bookmarkKeyAndMenu()
+{
+    start();
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    const QString sub = m_dir->filePath(QStringLiteral("sub")) + QLatin1Char('/');
+    QTest::keyClick(view(), Qt::Key_D, Qt::ControlModifier);
+    clickItem(QStringLiteral("sub"));
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTRY_COMPARE(m_main->fileList()->directory(), sub);
+    QTest::keyClick(view(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(m_main->bookmarkCommand().bookmarks(), (QStringList{dir, sub}));
+
+    QMenu *menu = show(m_main->popup(QStringLiteral("Bookmark1")), m_main);
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.size(), 5); // the two fixed items, the separator, two folders
+    QCOMPARE(items.at(3)->text(), QStringLiteral("&1 ") + sub);
+    QCOMPARE(items.at(4)->text(), QStringLiteral("&2 ") + dir);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(items.at(4)).center());
+    QTRY_COMPARE(m_main->fileList()->directory(), dir);
+    QCOMPARE(m_main->pathComboBox()->path(), dir);
+    QCOMPARE(m_main->bookmarkCommand().bookmarks(), (QStringList{sub, dir}));
+    QCOMPARE(LoadBookmarks(), (QStringList{sub, dir}));
+    QTRY_COMPARE(menu->actions().size(), 5);
+    QCOMPARE(menu->actions().at(3)->data().toString(), dir);
+}
+
+void TestJourneys::dropOnFileList_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("empty space") << "space";
+    QTest::newRow("folder item") << "sub";
+    QTest::newRow("list box entries") << "listbox";
+}
+
+// A real drop event on the list's viewport, Shift held as for a move: the
+// source is told "copy" and keeps its file.
+void TestJourneys::dropOnFileList()
+{
+    QFETCH(QString, where);
+    start();
+    QTemporaryDir outside;
+    const QString file = outside.filePath(QStringLiteral("dropped.txt"));
+    test::writeFile(file, "x");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    QWidget *target = view()->viewport();
+    QPoint at(target->width() - 3, target->height() - 3);
+    if (where == QLatin1String("sub"))
+        at = itemRect(QStringLiteral("sub")).center();
+    else
+        QVERIFY(!view()->indexAt(at).isValid());
+    if (where == QLatin1String("listbox")) {
+        m_main->listBoxModel()->addPaths({m_dir->filePath(QStringLiteral("e.txt")), file});
+        QAbstractItemView *box = m_main->listBox();
+        QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualRect(box->model()->index(1, 0)).center());
+        m_main->state().setDragFromListBox(true); // as the list box's own drag sets it
+    }
+    m_dialogs->messageAnswers = {MbYes};
+
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QVERIFY(QFileInfo::exists(file));
+
+    const QString inCurrent = m_dir->filePath(QStringLiteral("dropped.txt"));
+    const QString inSub = m_dir->filePath(QStringLiteral("sub/dropped.txt"));
+    if (where == QLatin1String("listbox")) {
+        QCOMPARE(m_main->listBoxModel()->paths(), QStringList{m_dir->filePath(QStringLiteral("e.txt"))});
+        QVERIFY(!m_main->state().dragFromListBox());
+        QVERIFY(!QFileInfo::exists(inCurrent));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        return;
+    }
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    const QString folder =
+        where == QLatin1String("sub") ? m_dir->filePath(QStringLiteral("sub/")) : m_dir->path() + QLatin1Char('/');
+    QCOMPARE(m_dialogs->messages.first().text,
+             QStringLiteral("Are you sure you want to drop 1 item(s)\nto %1?").arg(folder));
+    QCOMPARE(QFileInfo::exists(inSub), where == QLatin1String("sub"));
+    QCOMPARE(QFileInfo::exists(inCurrent), where == QLatin1String("space"));
+    // Dropped into the current folder, the list shows the copy at once.
+    QCOMPARE(itemRect(QStringLiteral("dropped.txt")).isValid(), where == QLatin1String("space"));
 }
 
 QTEST_MAIN(TestJourneys)

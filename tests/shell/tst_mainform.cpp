@@ -458,8 +458,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
                                     << "NewFolder1Click";
     QTest::newRow("list box file operation") << "LDelete"
                                              << "LDeleteClick";
-    QTest::newRow("bookmark") << "AddBookmark1"
-                              << "AddBookmark1Click";
     QTest::newRow("association") << "AssociateFileTypes1"
                                  << "AssociateFileTypes1Click";
     QTest::newRow("image operation") << "ZoomIn1"

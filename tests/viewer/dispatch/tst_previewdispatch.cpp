@@ -37,6 +37,7 @@ public:
     void updateFileLabels() override { }
     void setFileLabels(const QString &, const QString &) override { }
     void focusFileList() override { }
+    void removeSelectedListBoxEntries() override { }
     QWidget *dialogParent() override { return area; }
     int listCount() const override { return int(paths.size()); }
     int focusedRow() const override { return focused; }
