@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMimeData>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvina {
@@ -112,6 +113,15 @@ bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QString &f
         target += QLatin1Char('/');
 
     PlayerAside aside(m_host);
+    // A folder gone meanwhile, or one whose name has no text spelling, is
+    // never created afresh under a look-alike name.
+    const QByteArray targetBytes = QFile::encodeName(target);
+    struct stat st;
+    if (::stat(targetBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Dialogs::error(QObject::tr("The target folder\n%1\ncannot be found. Nothing was copied.").arg(target),
+                       m_host.dialogParent());
+        return false;
+    }
     if (m_host.option("ConfirmFileDrop")
         && !Dialogs::confirm(
             QObject::tr("Are you sure you want to drop %1 item(s)\nto %2?").arg(dropped.paths.size()).arg(target),
@@ -123,7 +133,6 @@ bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QString &f
     request.flags = FOF_MULTIDESTFILES;
     if (!m_host.option("ConfirmOverwrite"))
         request.flags |= FOF_NOCONFIRMATION;
-    const QByteArray targetBytes = QFile::encodeName(target);
     for (const QByteArray &source : dropped.paths) {
         request.sources.append(source);
         request.destinations.append(targetBytes + namePart(source));

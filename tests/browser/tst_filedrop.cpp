@@ -86,6 +86,7 @@ private slots:
     void overwriteFollowsOption();
     void listBoxDragOnlyRemovesEntries();
     void refusedLocationCopiesNothing();
+    void vanishedTargetCopiesNothing();
 
 private:
     ScriptedDialogProvider *m_dialogs = nullptr;
@@ -284,6 +285,24 @@ void TestFileDrop::refusedLocationCopiesNothing()
     QVERIFY(m_dialogs->messages.first().text.contains(QLatin1String("smb://server/share/b")));
     QVERIFY(QDir(current.path()).isEmpty());
     QCOMPARE(host.refreshes, 0);
+}
+
+// A folder item that is gone by the time of the drop is not made afresh.
+void TestFileDrop::vanishedTargetCopiesNothing()
+{
+    test::TempFolder source;
+    test::TempFolder current;
+    const QString a = source.write(QStringLiteral("a"), "1");
+    const std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setUrls({QUrl::fromLocalFile(a)});
+    FakeHost host;
+    host.folder = current.slashPath();
+    const QString gone = current.slashPath() + QStringLiteral("gone");
+    QVERIFY(!FileDropCommand(host).DragFilesTrgFLDrop(data.get(), gone));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(m_dialogs->messages.first().text.contains(gone + QLatin1Char('/')));
+    QVERIFY(QDir(current.path()).isEmpty());
+    QCOMPARE(host.playerAside, 0);
 }
 
 QTEST_MAIN(TestFileDrop)
