@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QListView>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QStringListModel>
 #include <QToolButton>
@@ -247,6 +248,7 @@ void TestBookmarks::unopenableBookmark_data()
     QTest::newRow("missing, kept") << "missing" << int(MbNo);
     QTest::newRow("missing, removed") << "missing" << int(MbYes);
     QTest::newRow("a file, kept") << "file" << int(MbNo);
+    QTest::newRow("symbolic link loop, kept") << "loop" << int(MbNo);
     QTest::newRow("unreadable, removed") << "unreadable" << int(MbYes);
 }
 
@@ -261,9 +263,25 @@ void TestBookmarks::unopenableBookmark()
     QString bad = root.slashPath() + QStringLiteral("gone/");
     if (kind == QLatin1String("file")) {
         bad = root.write(QStringLiteral("plain"));
+    } else if (kind == QLatin1String("loop")) {
+        bad = root.slashPath() + QStringLiteral("loop/");
+        QVERIFY(::symlink("loop", QFile::encodeName(root.slashPath() + QStringLiteral("loop")).constData()) == 0);
     } else if (kind == QLatin1String("unreadable")) {
-        if (::geteuid() == 0)
-            QSKIP("root reads every folder; this row needs an ordinary user");
+        if (::geteuid() == 0) {
+            // Root reads every folder: this row runs again as an ordinary user.
+            QProcess child;
+            child.setWorkingDirectory(QDir::tempPath());
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("unopenableBookmark:") + QLatin1String(QTest::currentDataTag())});
+            QVERIFY2(child.waitForFinished(60000), "setpriv did not run");
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestBookmarks::unopenableBookmark(unreadable"), output.constData());
+            return;
+        }
         QVERIFY(QDir().mkpath(bad));
         QVERIFY(::chmod(QFile::encodeName(bad).constData(), 0) == 0);
     }
