@@ -3,9 +3,12 @@
 // the library of their concern and reach the window only through this, so
 // tests drive them with a small fake and no shell.
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
 #include <optional>
 
 class QWidget;
@@ -18,6 +21,12 @@ struct ListedFile {
     QString path;
     qint64 size = 0;
     bool folder = false;
+    // The path's own bytes when the name is not valid UTF-8 (path is then a
+    // lossy decoding and may name another file). Empty otherwise.
+    QByteArray nativePath;
+
+    // What to hand to the file system for exactly this item.
+    QByteArray native() const { return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath; }
 };
 
 class CommandHost {
@@ -34,9 +43,16 @@ public:
     virtual QStringList operationFiles() const = 0;
     // The file list's focused item; nothing when no item has the focus.
     virtual std::optional<ListedFile> focusedFile() const = 0;
+    // The folder bookmarks, first to last.
+    virtual QStringList bookmarks() const = 0;
 
     // Re-reads the folder keeping the focused position.
     virtual void refreshFileList() = 0;
+    // After files moved or vanished: selected file list items and list box
+    // entries whose files are gone are taken out, without a re-read.
+    virtual void pruneMissingFiles() = 0;
+    // Closes the text or binary view or the archive listing, if open.
+    virtual void closeSpecialView() = 0;
     virtual void updateStatus() = 0;
     virtual void closePreview() = 0;
     // The preview area (a grid whose one cell the previews share).

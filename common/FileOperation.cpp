@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -197,6 +199,7 @@ private:
     void deleteTree(const QByteArray &path, dev_t rootDev);
     void trash(const QByteArray &path);
     Failure trashByBytes(const QByteArray &path, const struct stat &st);
+    bool homeTrashUsable();
     int doRename();
 
     const FileOperationRequest &m_req;
@@ -213,6 +216,7 @@ private:
     QByteArray m_stageFrom, m_stageTo;
     bool m_tryClone = true;
     bool m_tryCopyRange = true;
+    int m_homeTrash = -1; // unknown, 0 unusable, 1 usable
     std::vector<char> m_buffer;
 };
 
@@ -960,6 +964,22 @@ Failure Engine::trashByBytes(const QByteArray &path, const struct stat &st)
     return fail(EEXIST, path, QObject::tr("move to the Trash"));
 }
 
+bool Engine::homeTrashUsable()
+{
+    if (m_homeTrash < 0) {
+        const QByteArray trash =
+            QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) + "/Trash";
+        m_homeTrash = 1;
+        for (const QByteArray &d : {trash, trash + "/files", trash + "/info"}) {
+            struct stat st;
+            if ((::mkdir(d.constData(), 0700) != 0 && errno != EEXIST) || ::stat(d.constData(), &st) != 0
+                || !S_ISDIR(st.st_mode))
+                m_homeTrash = 0;
+        }
+    }
+    return m_homeTrash == 1;
+}
+
 void Engine::trash(const QByteArray &raw)
 {
     const QByteArray path = stripSlashes(raw);
@@ -971,10 +991,25 @@ void Engine::trash(const QByteArray &raw)
         const QString name = QFile::decodeName(path);
         if (QFile::encodeName(name) != path)
             return trashByBytes(path, st);
+        // Without a Trash folder QFile::moveToTrash (Qt 6.4) moves the file
+        // into "files" below the working folder and reports success.
+        if (!homeTrashUsable())
+            return fail(EIO, path, QObject::tr("move to the Trash"),
+                        QObject::tr("the Trash folder cannot be made; it was not deleted."));
         QFile file(name);
         if (!file.moveToTrash())
             return fail(EIO, path, QObject::tr("move to the Trash"),
                         QObject::tr("%1; it was not deleted.").arg(file.errorString()));
+        if (QDir::isRelativePath(file.fileName())) {
+            // Put it back where it was.
+            const QByteArray misplaced = QFile::encodeName(file.fileName());
+            if (::rename(misplaced.constData(), path.constData()) == 0)
+                ::unlink(QFile::encodeName(QStringLiteral("info/") + QFileInfo(file.fileName()).fileName()
+                                           + QStringLiteral(".trashinfo"))
+                             .constData());
+            return fail(EIO, path, QObject::tr("move to the Trash"),
+                        QObject::tr("the Trash folder cannot be used; it was not deleted."));
+        }
         m_shared.items.fetch_add(1, std::memory_order_relaxed);
         return ok();
     });

@@ -460,6 +460,38 @@ void TFileList::setSortOrder(SortOrder order)
         emit sortOrderChanged(order);
 }
 
+void TFileList::removeRows(const std::vector<char> &remove)
+{
+    if (std::find(remove.begin(), remove.end(), 1) == remove.end())
+        return;
+    const std::vector<char> oldFlags = selectedFlags();
+    const int oldFocus = focusedIndex();
+    {
+        const QSignalBlocker blocker(m_selection);
+        m_selection->clear();
+    }
+    m_model->removeEntries(remove);
+    std::vector<char> flags;
+    flags.reserve(size_t(count()));
+    int newFocus = -1;
+    for (size_t row = 0; row < oldFlags.size(); ++row) {
+        if (row < remove.size() && remove[row])
+            continue;
+        if (int(row) >= oldFocus && newFocus < 0 && oldFocus >= 0)
+            newFocus = int(flags.size());
+        flags.push_back(oldFlags[row]);
+    }
+    if (newFocus < 0 && oldFocus >= 0 && count() > 0)
+        newFocus = count() - 1;
+    if (newFocus >= 0)
+        m_selection->setCurrentIndex(m_model->index(newFocus, 0), QItemSelectionModel::NoUpdate);
+    applyRanges(rangesFromFlags(flags));
+    if (m_viewStyle == ViewStyle::SmallIcons || m_viewStyle == ViewStyle::List)
+        updateItemSize();
+    emit selectionChanged();
+    emit focusChanged();
+}
+
 // ---- entries ----------------------------------------------------------------
 
 int TFileList::count() const
@@ -475,6 +507,11 @@ QString TFileList::name(int row) const
 QString TFileList::path(int row) const
 {
     return row >= 0 && row < count() ? m_directory + m_model->entry(row).name : QString();
+}
+
+QByteArray TFileList::nativePath(int row) const
+{
+    return row >= 0 && row < count() ? QFile::encodeName(m_directory) + nativeName(m_model->entry(row)) : QByteArray();
 }
 
 bool TFileList::isDir(int row) const

@@ -59,6 +59,9 @@ public:
     int count() const;
     QString name(int row) const;
     QString path(int row) const; // directory() + name
+    // The path as the file system knows it: the name's own bytes, which
+    // path() may have lost when the name is not valid UTF-8.
+    QByteArray nativePath(int row) const;
     bool isDir(int row) const;
     qint64 size(int row) const;
     QString typeName(int row) const; // the "Type" column
@@ -77,6 +80,11 @@ public:
     bool focusedIsDir() const;
     bool isEditing() const;
     void scrollToFocused();
+
+    // Takes the flagged rows out of the list without reading the folder;
+    // the other rows keep their selection, and the focus stays on its entry
+    // (or the row that takes its place).
+    void removeRows(const std::vector<char> &remove);
 
     void selectAll();
     // With nothing selected the same as selectAll.

@@ -48,6 +48,24 @@ void FolderModel::clear()
     endResetModel();
 }
 
+void FolderModel::removeEntries(const std::vector<char> &remove)
+{
+    beginResetModel();
+    size_t kept = 0;
+    for (size_t row = 0; row < m_entries.size(); ++row) {
+        if (row < remove.size() && remove[row])
+            continue;
+        if (kept != row) {
+            m_entries[kept] = std::move(m_entries[row]);
+            m_nameRank[kept] = m_nameRank[row];
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_nameRank.resize(kept);
+    endResetModel();
+}
+
 std::vector<int> FolderModel::sortEntries(SortOrder order)
 {
     m_order = order;

@@ -22,6 +22,8 @@ public:
     // Replaces all entries (resets the model) and sorts them.
     void setEntries(std::vector<FileEntry> entries, SortOrder order);
     void clear();
+    // Drops the rows flagged non-zero (resets the model).
+    void removeEntries(const std::vector<char> &remove);
     // Sorts in place; returns the permutation: newRow -> oldRow.
     std::vector<int> sortEntries(SortOrder order);
     SortOrder sortOrder() const { return m_order; }

@@ -4,6 +4,8 @@
 
 #include "cvnview/browser/FileMask.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <vector>
 
@@ -11,6 +13,9 @@ namespace corvina {
 
 struct FileEntry {
     QString name; // as the OS gives it, decoded with QFile::decodeName
+    // The name's own bytes when decoding lost some (not valid UTF-8): the
+    // decoded name would then reach another file or none. Empty otherwise.
+    QByteArray rawName;
     qint64 size = 0; // bytes; 0 for folders
     qint64 mtimeMs = 0; // modification time, ms since the epoch
     quint32 mode = 0; // st_mode of the target (of the link itself when broken)
@@ -18,6 +23,12 @@ struct FileEntry {
     bool isLink = false;
     mutable int typeIndex = -1; // FileTypeCache index, filled on demand
 };
+
+// The bytes that name the entry in its folder.
+inline QByteArray nativeName(const FileEntry &entry)
+{
+    return entry.rawName.isEmpty() ? QFile::encodeName(entry.name) : entry.rawName;
+}
 
 struct FolderReadOptions {
     bool showHidden = false;

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "cvnview/batch/ListBoxModel.h"
+#include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/FittedLabels.h"
 #include "cvnview/shell/MainForm.h"
@@ -9,10 +10,33 @@
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QStatusBar>
 
+#include <sys/stat.h>
+
 namespace corvina {
+
+namespace {
+
+ListedFile listed(const TFileList &list, int row)
+{
+    const bool folder = list.isDir(row);
+    ListedFile file{list.path(row), folder ? 0 : list.size(row), folder, {}};
+    const QByteArray native = list.nativePath(row);
+    if (native != QFile::encodeName(file.path))
+        file.nativePath = native;
+    return file;
+}
+
+bool existsOnDisk(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+} // namespace
 
 AppState &MainFormHost::appState()
 {
@@ -31,10 +55,23 @@ QList<ListedFile> MainFormHost::listedFiles(bool selectedOnly) const
     for (int row = 0; row < list.count(); ++row) {
         if (selectedOnly && !list.isSelected(row))
             continue;
-        const bool folder = list.isDir(row);
-        files.append({list.path(row), folder ? 0 : list.size(row), folder});
+        files.append(listed(list, row));
     }
     return files;
+}
+
+std::optional<ListedFile> MainFormHost::focusedFile() const
+{
+    const TFileList &list = *m_main->fileList();
+    const int row = list.focusedIndex();
+    if (row < 0 || row >= list.count())
+        return std::nullopt;
+    return listed(list, row);
+}
+
+QStringList MainFormHost::bookmarks() const
+{
+    return m_main->bookmarkCommand().bookmarks();
 }
 
 QStringList MainFormHost::operationFiles() const
@@ -48,20 +85,52 @@ QStringList MainFormHost::operationFiles() const
     return files;
 }
 
-std::optional<ListedFile> MainFormHost::focusedFile() const
-{
-    const TFileList &list = *m_main->fileList();
-    const int row = list.focusedIndex();
-    if (row < 0)
-        return std::nullopt;
-    const bool folder = list.isDir(row);
-    return ListedFile{list.path(row), folder ? 0 : list.size(row), folder};
-}
-
 void MainFormHost::refreshFileList()
 {
     m_main->RefreshDirectory1Click();
 }
+void MainFormHost::pruneMissingFiles()
+{
+    TFileList &list = *m_main->fileList();
+    std::vector<char> remove(size_t(list.count()), 0);
+    bool any = false;
+    for (int row = list.count() - 1; row >= 0; --row) {
+        if (!list.isSelected(row) || existsOnDisk(list.nativePath(row)))
+            continue;
+        if (row == list.focusedIndex())
+            m_main->ClosePreview();
+        remove[size_t(row)] = 1;
+        any = true;
+    }
+    // List box entries that vanished also leave the file list when they lay
+    // in its folder.
+    const QString folder = list.directory();
+    for (const QString &path : m_main->listBoxModel()->pruneMissingFiles()) {
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        if (folder.isEmpty() || path.left(slash + 1) != folder)
+            continue;
+        const QString name = path.mid(slash + 1);
+        for (int row = 0; row < list.count(); ++row)
+            if (!remove[size_t(row)] && list.name(row) == name) {
+                if (row == list.focusedIndex())
+                    m_main->ClosePreview();
+                remove[size_t(row)] = 1;
+                any = true;
+                break;
+            }
+    }
+    if (any)
+        list.removeRows(remove);
+    if (list.focusedIndex() >= 0)
+        list.scrollToFocused();
+    m_main->UpdateStatusBar();
+}
+
+void MainFormHost::closeSpecialView()
+{
+    m_main->CloseSpecialView();
+}
+
 void MainFormHost::updateStatus()
 {
     m_main->UpdateStatusBar();

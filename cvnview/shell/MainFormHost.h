@@ -20,7 +20,10 @@ public:
     QList<ListedFile> listedFiles(bool selectedOnly) const override;
     QStringList operationFiles() const override;
     std::optional<ListedFile> focusedFile() const override;
+    QStringList bookmarks() const override;
     void refreshFileList() override;
+    void pruneMissingFiles() override;
+    void closeSpecialView() override;
     void updateStatus() override;
     void closePreview() override;
     QWidget *previewArea() override;

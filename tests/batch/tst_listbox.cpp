@@ -56,6 +56,9 @@ public:
     }
     std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
     void refreshFileList() override { }
+    QStringList bookmarks() const override { return {}; }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }

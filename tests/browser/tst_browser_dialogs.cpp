@@ -2,15 +2,20 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/FileMask.h"
 #include "cvnview/browser/FilterForm.h"
+#include "cvnview/browser/NewFolderForm.h"
+#include "cvnview/browser/RenameForm.h"
 #include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/browser/SelectForm.h"
+#include "cvnview/browser/TargetForm.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,7 +30,35 @@ private slots:
     void selectFormControls();
     void selectFilesMarksAndRemembers();
     void selectFilesForArchive();
+    void smallFormsControls_data();
+    void smallFormsControls();
+    void smallFormsAcceptOnlyThroughOk();
+    void targetFormControls();
+    void targetFormOk_data();
+    void targetFormOk();
+    void targetHistory();
+    void targetPickers();
+    void chooseFolderEntry();
 };
+
+namespace {
+
+// Every control that takes input has a name a screen reader can say, and
+// every label leads to its control.
+void checkAccessible(QDialog &form)
+{
+    for (QWidget *w : form.findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(w)) {
+            QVERIFY2(qobject_cast<QLabel *>(w)->buddy(), qPrintable(w->objectName()));
+            continue;
+        }
+        if (w->focusPolicy() != Qt::NoFocus && !w->objectName().startsWith(QLatin1String("qt_"))
+            && w->parent() == &form)
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    }
+}
+
+} // namespace
 
 void TestBrowserDialogs::filterFormControls()
 {
@@ -183,6 +216,244 @@ void TestBrowserDialogs::selectFilesForArchive()
     }));
     QCOMPARE(marked, (QStringList{"docs/README.txt", "readme"}));
     QCOMPARE(markValue, false);
+}
+
+void TestBrowserDialogs::smallFormsControls_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::newRow("new folder") << false;
+    QTest::newRow("rename") << true;
+}
+
+void TestBrowserDialogs::smallFormsControls()
+{
+    QFETCH(bool, rename);
+    std::unique_ptr<QDialog> dialog;
+    if (rename) {
+        auto *form = new TRenameForm;
+        dialog.reset(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Rename"));
+        QCOMPARE(form->Label1->text(), QStringLiteral("&Old name"));
+        QCOMPARE(form->Label1->buddy(), form->OldName);
+        QCOMPARE(form->Label2->text(), QStringLiteral("Enter &new name"));
+        QCOMPARE(form->Label2->buddy(), form->NewName);
+        QVERIFY(form->BitBtn1->isDefault());
+        // The old name comes last in the tab order.
+        QCOMPARE(form->BitBtn2->nextInFocusChain(), form->OldName);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QCOMPARE(QApplication::focusWidget(), form->NewName);
+        QCOMPARE(form->size(), QSize(266, 132).expandedTo(form->minimumSizeHint()));
+    } else {
+        auto *form = new TNewFolderForm;
+        dialog.reset(form);
+        QCOMPARE(form->windowTitle(), QStringLiteral("New Folder"));
+        QCOMPARE(form->Label1->text(), QStringLiteral("Enter &new folder name"));
+        QCOMPARE(form->Label1->buddy(), form->NewFolder);
+        QVERIFY(form->BitBtn1->isDefault());
+        QCOMPARE(form->BitBtn2->text(), QStringLiteral("Cancel"));
+        QCOMPARE(form->size(), QSize(263, 99).expandedTo(form->minimumSizeHint()));
+    }
+    QCOMPARE(dialog->property("helpContext").toInt(), 2);
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize()); // fixed size
+    checkAccessible(*dialog);
+}
+
+// Enter presses OK; Escape and the close box leave the dialog rejected.
+void TestBrowserDialogs::smallFormsAcceptOnlyThroughOk()
+{
+    TRenameForm enter;
+    enter.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&enter));
+    QTest::keyClick(enter.NewName, Qt::Key_Return);
+    QCOMPARE(enter.result(), int(QDialog::Accepted));
+
+    TNewFolderForm escape;
+    escape.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&escape));
+    QTest::keyClick(escape.NewFolder, Qt::Key_Escape);
+    QCOMPARE(escape.result(), int(QDialog::Rejected));
+
+    TRenameForm closed;
+    closed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&closed));
+    closed.close();
+    QCOMPARE(closed.result(), int(QDialog::Rejected));
+}
+
+void TestBrowserDialogs::targetFormControls()
+{
+    test::clearSettings();
+    TTargetForm form;
+    QCOMPARE(form.Label1->text(), QStringLiteral("Enter target &directory"));
+    QCOMPARE(form.Label1->buddy(), form.TargetDir);
+    QCOMPARE(form.Label2->text(), QStringLiteral("Pick directory from &bookmark list"));
+    QCOMPARE(form.Label2->buddy(), form.DirCombo);
+    QVERIFY(form.TargetDir->isEditable());
+    QVERIFY(!form.DirCombo->isEditable());
+    QCOMPARE(form.TargetDir->maxVisibleItems(), 10);
+    QCOMPARE(form.DirCombo->maxVisibleItems(), 10);
+    QCOMPARE(form.Button1->text(), QStringLiteral("OK"));
+    QVERIFY(form.Button1->isDefault());
+    QCOMPARE(form.Button2->text(), QStringLiteral("Cancel"));
+    QCOMPARE(form.property("helpContext").toInt(), 105);
+    QCOMPARE(form.size(), QSize(338, 152).expandedTo(form.minimumSizeHint()));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    checkAccessible(form);
+
+    // The bookmarks fill the pick list last first; an empty list keeps it.
+    form.prepare(QStringLiteral("/cur/"), {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+    QCOMPARE(form.DirCombo->count(), 3);
+    QCOMPARE(form.DirCombo->itemText(0), QStringLiteral("/c"));
+    QCOMPARE(form.DirCombo->itemText(2), QStringLiteral("/a"));
+    form.prepare(QStringLiteral("/cur/"), {});
+    QCOMPARE(form.DirCombo->count(), 3);
+    emit form.DirCombo->activated(1);
+    QCOMPARE(form.TargetDir->currentText(), QStringLiteral("/b"));
+    QCOMPARE(form.targetFolder(), QStringLiteral("/b/"));
+    form.TargetDir->setEditText(QStringLiteral("rel/x/"));
+    QCOMPARE(form.targetFolder(), QStringLiteral("/cur/rel/x/"));
+}
+
+void TestBrowserDialogs::targetFormOk_data()
+{
+    QTest::addColumn<QString>("typed"); // "@" is a temp folder
+    QTest::addColumn<QList<int>>("answers"); // to the boxes, in order
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("existing") << "@" << QList<int>{} << int(QDialog::Accepted) << QStringList{} << false;
+    QTest::newRow("blank") << "   " << QList<int>{} << int(QDialog::Rejected) << QStringList{} << false;
+    QTest::newRow("missing, Yes") << "@/n/m" << QList<int>{MbYes} << int(QDialog::Accepted)
+                                  << QStringList{"Directory not found!\nCreate @/n/m?"} << true;
+    QTest::newRow("missing, No") << "@/n/m" << QList<int>{MbNo} << -1
+                                 << QStringList{"Directory not found!\nCreate @/n/m?"} << false;
+    QTest::newRow("cannot create") << "@/file/m" << QList<int>{MbYes, MbOk} << -1
+                                   << QStringList{"Directory not found!\nCreate @/file/m?", "Cannot create @/file/m!"}
+                                   << false;
+}
+
+void TestBrowserDialogs::targetFormOk()
+{
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, result);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, created);
+    test::clearSettings();
+    QTemporaryDir dir;
+    test::writeFile(dir.path() + "/file");
+    typed.replace('@', dir.path());
+    boxes.replaceInStrings("@", dir.path());
+    ScriptedDialogProvider provider;
+    ScopedDialogProvider scope(&provider);
+    provider.messageAnswers = answers;
+    TTargetForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.TargetDir->setEditText(typed);
+    form.setResult(-1);
+    form.Button1->click();
+    QCOMPARE(form.result(), result);
+    QCOMPARE(form.isVisible(), result == -1); // stays open unless closed
+    QStringList shown;
+    for (const auto &m : provider.messages)
+        shown << m.text;
+    QCOMPARE(shown, boxes);
+    QCOMPARE(QFileInfo(dir.path() + "/n/m").isDir(), created);
+}
+
+// Every close with a text puts it on top, once (exact case), and the store
+// keeps the newest 25 as "0" to "24" in one write.
+void TestBrowserDialogs::targetHistory()
+{
+    test::clearSettings();
+    test::writeValue("\\Target History", "0", "/old");
+    test::writeValue("\\Target History", "1", "/older");
+    test::writeValue("\\Target History", "3", "/unreachable"); // after a gap: not read
+    {
+        TTargetForm form;
+        QCOMPARE(form.TargetDir->count(), 2);
+        QCOMPARE(form.TargetDir->currentText(), QString()); // starts empty
+        // Cancel after typing still records the text.
+        form.TargetDir->setEditText("/New");
+        form.Button2->click();
+        QCOMPARE(form.TargetDir->itemText(0), QStringLiteral("/New"));
+        QCOMPARE(form.TargetDir->currentText(), QStringLiteral("/New"));
+        // Another letter case is another folder here.
+        form.TargetDir->setEditText("/new");
+        form.reject();
+        form.TargetDir->setEditText("/old");
+        form.reject();
+        QCOMPARE(test::snapshot("\\Target History"), (QStringList{"0=/old", "1=/new", "2=/New", "3=/older"}));
+        for (int i = 0; i < 30; ++i) {
+            form.TargetDir->setEditText(QStringLiteral("/t%1").arg(i));
+            form.reject();
+        }
+    }
+    const QStringList stored = test::snapshot("\\Target History");
+    QCOMPARE(stored.size(), 25);
+    QCOMPARE(stored.first(), QStringLiteral("0=/t29"));
+    QCOMPARE(stored.last(), QStringLiteral("24=/t5"));
+    // Read back once when the dialog is made: at most 25.
+    TTargetForm again;
+    QCOMPARE(again.TargetDir->count(), 25);
+    QCOMPARE(again.TargetDir->itemText(0), QStringLiteral("/t29"));
+}
+
+// F3 in the text and the folder button open the picker at the typed folder.
+void TestBrowserDialogs::targetPickers()
+{
+    QTemporaryDir dir;
+    ScriptedDialogProvider provider;
+    ScopedDialogProvider scope(&provider);
+    provider.fileAnswers = {{dir.path() + "/picked"}};
+    TTargetForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.TargetDir->setEditText(dir.path());
+    QTest::keyClick(form.TargetDir->lineEdit(), Qt::Key_F3);
+    QCOMPARE(provider.fileRequests.size(), 1);
+    QCOMPARE(provider.fileRequests.first().mode, FileRequest::Folder);
+    QCOMPARE(provider.fileRequests.first().title, QStringLiteral("Select directory"));
+    QCOMPARE(QDir::cleanPath(provider.fileRequests.first().directory), dir.path());
+    QCOMPARE(form.TargetDir->currentText(), dir.path() + "/picked");
+    // Cancel in the picker keeps the text.
+    form.Button3->click();
+    QCOMPARE(provider.fileRequests.size(), 2);
+    QCOMPARE(form.TargetDir->currentText(), dir.path() + "/picked");
+}
+
+// The public entry other commands use: one dialog for the whole run, its
+// text kept from one use to the next.
+void TestBrowserDialogs::chooseFolderEntry()
+{
+    test::clearSettings();
+    QTemporaryDir dir;
+    ScriptedDialogProvider provider;
+    ScopedDialogProvider scope(&provider);
+    QString caption, shownText;
+    provider.dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        caption = form->windowTitle();
+        shownText = form->TargetDir->currentText();
+        form->TargetDir->setEditText(dir.path());
+        form->Button1->click();
+        return form->result();
+    };
+    QCOMPARE(TTargetForm::chooseFolder("Run Explorer", "/", {}, nullptr), std::optional<QString>(dir.path() + '/'));
+    QCOMPARE(caption, QStringLiteral("Run Explorer"));
+    provider.dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        caption = form->windowTitle();
+        shownText = form->TargetDir->currentText();
+        form->Button2->click();
+        return form->result();
+    };
+    QCOMPARE(TTargetForm::chooseFolder("Copy Files", "/", {}, nullptr), std::nullopt);
+    QCOMPARE(caption, QStringLiteral("Copy Files"));
+    QCOMPARE(shownText, dir.path());
+    delete TTargetForm::shared(nullptr);
 }
 
 QTEST_MAIN(TestBrowserDialogs)

@@ -82,6 +82,7 @@ private slots:
     void iconViewsShowTypicalNamesWhole_data();
     void iconViewsShowTypicalNamesWhole();
     void headerClickSortsAndTellsTheOwner();
+    void removeRowsKeepsOthers();
 
 private:
     QString folder() const { return m_dir->path() + u'/'; }
@@ -614,6 +615,31 @@ void TestFileList::headerClickSortsAndTellsTheOwner()
     list.setSortOrder(SortOrder::Name);
     QCOMPARE(header->sortIndicatorSection(), int(FolderModel::NameColumn));
     QCOMPARE(changed.count(), 3);
+}
+
+// Pruning takes rows out without a re-read: the rest keep their selection
+// and order, the focus stays on its entry or moves to the next one.
+void TestFileList::removeRowsKeepsOthers()
+{
+    TFileList list;
+    list.setDirectory(folder()); // sub, Zdir, A.BMP, b.txt, c.jpg
+    for (int row : {1, 2, 3})
+        list.setSelected(row, true);
+    list.setFocusedIndex(3);
+    QSignalSpy selection(&list, &TFileList::selectionChanged);
+    list.removeRows({0, 0, 1, 0, 0});
+    QCOMPARE(names(list), (QStringList{"sub", "Zdir", "b.txt", "c.jpg"}));
+    QCOMPARE(list.selectedPaths(), (QStringList{folder() + "Zdir", folder() + "b.txt"}));
+    QCOMPARE(list.focusedIndex(), 2);
+    QVERIFY(!selection.isEmpty()); // the status bar hears of it
+    // The focused entry itself goes: the next one takes the focus.
+    list.removeRows({0, 0, 1, 0});
+    QCOMPARE(names(list), (QStringList{"sub", "Zdir", "c.jpg"}));
+    QCOMPARE(list.focusedIndex(), 2);
+    QCOMPARE(list.selectedCount(), 1);
+    // Nothing flagged: nothing happens.
+    list.removeRows({0, 0, 0});
+    QCOMPARE(list.count(), 3);
 }
 
 QTEST_MAIN(TestFileList)

@@ -46,7 +46,10 @@ public:
     QList<ListedFile> listedFiles(bool) const override { return {}; }
     QStringList operationFiles() const override { return {}; }
     std::optional<ListedFile> focusedFile() const override { return focused; }
+    QStringList bookmarks() const override { return {}; }
     void refreshFileList() override { }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }

@@ -378,20 +378,22 @@ void TestMainForm::keysWithExactModifiers()
     QVERIFY(QTest::qWaitForWindowExposed(main));
     main->listBoxModel()->AddListBoxEntry(QStringLiteral("/x"), 1);
     main->listBox()->setFocus();
-    QSignalSpy unavailable(main, &TMainForm::commandUnavailable);
-
     // Ctrl+Shift+Z is not Ctrl+Z.
     QTest::keyClick(main->listBox(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(main->listBoxModel()->count(), 1);
     QTest::keyClick(main->listBox(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(main->listBoxModel()->count(), 0);
 
-    // Delete reaches the delete command only from the file list.
+    // Delete reaches the delete command only from the file list: with
+    // nothing selected it says so.
+    for (int row = 0; row < main->fileList()->count(); ++row)
+        main->fileList()->setSelected(row, false);
     QTest::keyClick(main->listBox(), Qt::Key_Delete);
-    QVERIFY(!unavailable.contains(QVariantList{QStringLiteral("Delete1Click")}));
+    QVERIFY(m_dialogs->messages.isEmpty());
     main->fileList()->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-    QVERIFY(unavailable.contains(QVariantList{QStringLiteral("Delete1Click")}));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Please select file(s) first"));
 }
 
 void TestMainForm::listBoxCollectsFromFileList()
@@ -454,10 +456,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("handler");
-    QTest::newRow("file operation") << "NewFolder1"
-                                    << "NewFolder1Click";
-    QTest::newRow("list box file operation") << "LDelete"
-                                             << "LDeleteClick";
     QTest::newRow("association") << "AssociateFileTypes1"
                                  << "AssociateFileTypes1Click";
     QTest::newRow("image operation") << "ZoomIn1"
