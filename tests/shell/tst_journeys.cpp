@@ -15,6 +15,8 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/browser/RenameForm.h"
+#include "cvnview/browser/TargetForm.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
@@ -92,6 +94,8 @@ private slots:
     void bookmarkKeyAndMenu();
     void dropOnFileList_data();
     void dropOnFileList();
+    void copyAndMoveByKeys();
+    void deleteAndRenameByKeys();
 
 private:
     TMainForm *start();
@@ -705,6 +709,64 @@ void TestJourneys::dropOnFileList()
     QCOMPARE(QFileInfo::exists(inCurrent), where == QLatin1String("space"));
     // Dropped into the current folder, the list shows the copy at once.
     QCOMPARE(itemRect(QStringLiteral("dropped.txt")).isValid(), where == QLatin1String("space"));
+}
+
+// F8 copies the selection to the folder typed in the target dialog; F7
+// moves, and the moved file leaves the list.
+void TestJourneys::copyAndMoveByKeys()
+{
+    start();
+    const QString sub = m_dir->filePath(QStringLiteral("sub"));
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->TargetDir->setEditText(sub);
+        form->Button1->click();
+        return form->result();
+    };
+    clickItem(QStringLiteral("a.bmp"));
+    clickItem(QStringLiteral("e.txt"), Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_F8);
+    QCOMPARE(m_dialogs->dialogsShown, QList<QString>{QStringLiteral("TargetForm")});
+    QVERIFY(QFile::exists(sub + QStringLiteral("/a.bmp")));
+    QCOMPARE(test::readFile(sub + QStringLiteral("/e.txt")), QByteArray("data"));
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
+
+    QFile::remove(sub + QStringLiteral("/e.txt"));
+    clickItem(QStringLiteral("e.txt"));
+    QTest::keyClick(view(), Qt::Key_F7);
+    QCOMPARE(test::readFile(sub + QStringLiteral("/e.txt")), QByteArray("data"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
+    QVERIFY(!itemRect(QStringLiteral("e.txt")).isValid());
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+// Delete asks the engine's question, then F2 renames the focused file.
+void TestJourneys::deleteAndRenameByKeys()
+{
+    start();
+    m_dialogs->defaultMessageAnswer = MbYes;
+    clickItem(QStringLiteral("c.wav"));
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QVERIFY(m_dialogs->messages.first().text.contains(QStringLiteral("c.wav")));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("c.wav"))));
+    QVERIFY(!itemRect(QStringLiteral("c.wav")).isValid());
+
+    m_dialogs->dialogHandler = [](QDialog *dialog) {
+        auto *form = qobject_cast<TRenameForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->NewName->setText(QStringLiteral("E.TXT"));
+        form->BitBtn1->click();
+        return form->result();
+    };
+    clickItem(QStringLiteral("e.txt"));
+    QTest::keyClick(view(), Qt::Key_F2);
+    QCOMPARE(test::readFile(m_dir->filePath(QStringLiteral("E.TXT"))), QByteArray("data"));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
+    QVERIFY(itemRect(QStringLiteral("E.TXT")).isValid());
 }
 
 QTEST_MAIN(TestJourneys)
