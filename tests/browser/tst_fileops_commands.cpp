@@ -638,6 +638,7 @@ void TestFileOpsCommands::newFolder_data()
     QTest::newRow("three levels") << "@a/b/c" << int(MbYes) << "a/b/c" << 0;
     QTest::newRow("relative levels") << "x/y" << int(MbYes) << "x/y" << 0;
     QTest::newRow("No") << "Photos" << int(MbNo) << "" << 0;
+    QTest::newRow("below a file") << "afile/x" << int(MbYes) << "" << 0;
 }
 
 void TestFileOpsCommands::newFolder()
@@ -646,6 +647,7 @@ void TestFileOpsCommands::newFolder()
     QFETCH(int, answer);
     QFETCH(QString, created);
     QFETCH(int, refreshes);
+    m_dir->write("afile");
     open(m_dir->slashPath());
     typed.replace(QLatin1Char('@'), m_dir->slashPath());
     m_dialogs->dialogHandler = [&](QDialog *dialog) {
@@ -663,7 +665,10 @@ void TestFileOpsCommands::newFolder()
     else
         QVERIFY(QFileInfo(m_dir->filePath(created)).isDir());
     QCOMPARE(m_host->refreshes, refreshes);
-    QCOMPARE(m_dialogs->messages.size(), 1);
+    const bool fails = typed.startsWith("afile");
+    QCOMPARE(m_dialogs->messages.size(), fails ? 2 : 1);
+    if (fails)
+        QCOMPARE(m_dialogs->messages.last().text, QStringLiteral("Fail to create directory!"));
 }
 
 // "New Folder" and "New Folder 2" exist: "New Folder 3" is proposed, whole
