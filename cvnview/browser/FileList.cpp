@@ -198,7 +198,7 @@ void TFileList::readFolder(const QString &folder)
         m_directory = folder;
         // Other parts hand bare names to tools that rely on this.
         QDir::setCurrent(folder);
-        m_model->setEntries(std::move(result.entries), m_sortOrder);
+        m_model->setEntries(std::move(result.entries), m_sortOrder, std::move(result.rawNames));
     } else {
         m_directory.clear();
         m_model->clear();
@@ -511,7 +511,7 @@ QString TFileList::path(int row) const
 
 QByteArray TFileList::nativePath(int row) const
 {
-    return row >= 0 && row < count() ? QFile::encodeName(m_directory) + nativeName(m_model->entry(row)) : QByteArray();
+    return row >= 0 && row < count() ? QFile::encodeName(m_directory) + m_model->nativeName(row) : QByteArray();
 }
 
 bool TFileList::isDir(int row) const

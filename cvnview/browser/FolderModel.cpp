@@ -1,6 +1,7 @@
 #include "cvnview/browser/FolderModel.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <algorithm>
 #include <numeric>
@@ -12,10 +13,11 @@ FolderModel::FolderModel(QObject *parent)
 {
 }
 
-void FolderModel::setEntries(std::vector<FileEntry> entries, SortOrder order)
+void FolderModel::setEntries(std::vector<FileEntry> entries, SortOrder order, std::vector<QByteArray> rawNames)
 {
     beginResetModel();
     m_entries = std::move(entries);
+    m_rawNames = std::move(rawNames);
     const size_t n = m_entries.size();
     {
         // Case-folded keys compared code unit by code unit; exact names
@@ -45,7 +47,14 @@ void FolderModel::clear()
     m_entries.shrink_to_fit();
     m_nameRank.clear();
     m_nameRank.shrink_to_fit();
+    m_rawNames.clear();
     endResetModel();
+}
+
+QByteArray FolderModel::nativeName(int row) const
+{
+    const FileEntry &e = m_entries[size_t(row)];
+    return e.rawIndex >= 0 ? m_rawNames[size_t(e.rawIndex)] : QFile::encodeName(e.name);
 }
 
 void FolderModel::removeEntries(const std::vector<char> &remove)

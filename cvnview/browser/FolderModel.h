@@ -20,7 +20,7 @@ public:
     explicit FolderModel(QObject *parent = nullptr);
 
     // Replaces all entries (resets the model) and sorts them.
-    void setEntries(std::vector<FileEntry> entries, SortOrder order);
+    void setEntries(std::vector<FileEntry> entries, SortOrder order, std::vector<QByteArray> rawNames = {});
     void clear();
     // Drops the rows flagged non-zero (resets the model).
     void removeEntries(const std::vector<char> &remove);
@@ -29,6 +29,8 @@ public:
     SortOrder sortOrder() const { return m_order; }
 
     const FileEntry &entry(int row) const { return m_entries[size_t(row)]; }
+    // The bytes that name the entry in its folder.
+    QByteArray nativeName(int row) const;
     int count() const { return int(m_entries.size()); }
     QString typeName(int row);
     FileTypeCache &types() { return m_types; }
@@ -47,6 +49,7 @@ private:
     // Each entry's place in name order, computed once per read: every sort
     // then compares integers instead of names.
     std::vector<int> m_nameRank;
+    std::vector<QByteArray> m_rawNames;
     SortOrder m_order = SortOrder::Name;
     mutable FileTypeCache m_types;
     QLocale m_locale;

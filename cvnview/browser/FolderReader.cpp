@@ -69,8 +69,10 @@ FolderReadResult FolderReader::read(const QString &folder, const FolderReadOptio
         FileEntry entry;
         entry.name = QFile::decodeName(raw);
         // Only a lossy decoding shows replacement characters; then keep the bytes.
-        if (entry.name.contains(QChar::ReplacementCharacter) && QFile::encodeName(entry.name) != raw)
-            entry.rawName = QByteArray(raw);
+        if (entry.name.contains(QChar::ReplacementCharacter) && QFile::encodeName(entry.name) != raw) {
+            entry.rawIndex = int(result.rawNames.size());
+            result.rawNames.emplace_back(raw);
+        }
         entry.isLink = type == DT_LNK;
         // A plain file that fails the mask needs no stat at all.
         const bool knownNonDir = type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;

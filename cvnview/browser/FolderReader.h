@@ -5,7 +5,6 @@
 #include "cvnview/browser/FileMask.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <vector>
 
@@ -13,22 +12,17 @@ namespace corvina {
 
 struct FileEntry {
     QString name; // as the OS gives it, decoded with QFile::decodeName
-    // The name's own bytes when decoding lost some (not valid UTF-8): the
-    // decoded name would then reach another file or none. Empty otherwise.
-    QByteArray rawName;
     qint64 size = 0; // bytes; 0 for folders
     qint64 mtimeMs = 0; // modification time, ms since the epoch
     quint32 mode = 0; // st_mode of the target (of the link itself when broken)
     bool isDir = false; // a folder, or a link to one
     bool isLink = false;
     mutable int typeIndex = -1; // FileTypeCache index, filled on demand
+    // When decoding lost bytes (a name that is not valid UTF-8, whose text
+    // would reach another file or none): its own bytes in the read's
+    // rawNames. Kept out of the entry, which stays small for the common case.
+    int rawIndex = -1;
 };
-
-// The bytes that name the entry in its folder.
-inline QByteArray nativeName(const FileEntry &entry)
-{
-    return entry.rawName.isEmpty() ? QFile::encodeName(entry.name) : entry.rawName;
-}
 
 struct FolderReadOptions {
     bool showHidden = false;
@@ -40,6 +34,7 @@ struct FolderReadResult {
     bool ok = false; // false: the folder could not be opened
     int error = 0; // errno when !ok
     std::vector<FileEntry> entries; // in directory order
+    std::vector<QByteArray> rawNames; // see FileEntry::rawIndex
 };
 
 class FolderReader {
