@@ -111,14 +111,27 @@ TTargetForm *TTargetForm::shared(QWidget *parent)
 }
 
 std::optional<QString> TTargetForm::chooseFolder(const QString &caption, const QString &currentFolder,
-                                                 const QStringList &bookmarks, QWidget *parent)
+                                                 const QStringList &bookmarks, QWidget *parent, const QString &label,
+                                                 const std::optional<QString> &text)
 {
     TTargetForm *form = shared(parent);
+    const QString savedLabel = form->Label1->text();
+    const QString savedText = form->TargetDir->currentText();
     form->setWindowTitle(caption);
+    if (!label.isEmpty())
+        form->Label1->setText(label);
+    if (text)
+        form->TargetDir->setEditText(*text);
     form->prepare(currentFolder, bookmarks);
-    if (Dialogs::exec(form) != QDialog::Accepted)
+    const bool accepted = Dialogs::exec(form) == QDialog::Accepted;
+    const QString chosen = accepted ? form->targetFolder() : QString();
+    if (!label.isEmpty())
+        form->Label1->setText(savedLabel);
+    if (text)
+        form->TargetDir->setEditText(savedText);
+    if (!accepted)
         return std::nullopt;
-    return form->targetFolder();
+    return chosen;
 }
 
 void TTargetForm::prepare(const QString &currentFolder, const QStringList &bookmarks)

@@ -30,9 +30,13 @@ public:
     static TTargetForm *shared(QWidget *parent);
     // Shows the shared dialog with this caption; returns the accepted folder
     // (ending with '/'), or nothing when it was not accepted. A relative
-    // text lies in `currentFolder`.
+    // text lies in `currentFolder`. A borrower (Run Explorer) may give its
+    // own label and starting text: both are put back afterwards, so the
+    // next copy or move finds the dialog as it left it.
     static std::optional<QString> chooseFolder(const QString &caption, const QString &currentFolder,
-                                               const QStringList &bookmarks, QWidget *parent);
+                                               const QStringList &bookmarks, QWidget *parent,
+                                               const QString &label = QString(),
+                                               const std::optional<QString> &text = std::nullopt);
 
     // Before each show: relative texts are taken in this folder, and the
     // bookmark list (first to last) refills the pick list unless empty.

@@ -8,6 +8,7 @@
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileDropCommand.h"
 #include "cvnview/browser/FileOperationsCommand.h"
+#include "cvnview/browser/TargetForm.h"
 #include "cvnview/browser/FolderCommands.h"
 #include "cvnview/browser/LaunchCommand.h"
 #include "cvnview/shell/CommandLine.h"
@@ -75,6 +76,11 @@ void TMainForm::createCommands()
     m_bookmarks = std::make_unique<BookmarkCommand>(host, *PathComboBox1);
     m_fileDrop = std::make_unique<FileDropCommand>(host);
     m_launch = std::make_unique<LaunchCommand>(host);
+    // Run Explorer borrows the copy and move target dialog.
+    m_launch->setFolderAsker([this](const QString &current) {
+        return TTargetForm::chooseFolder(tr("Run Explorer"), current, m_host->bookmarks(), this,
+                                         tr("Explore directory"), current);
+    });
     m_associations = std::make_unique<AssociationCommand>(host);
     m_imageOperations = std::make_unique<ImageOperationsCommand>(host);
     m_fullScreen = std::make_unique<FullScreenCommand>(host);

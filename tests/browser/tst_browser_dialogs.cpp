@@ -453,7 +453,26 @@ void TestBrowserDialogs::chooseFolderEntry()
     QCOMPARE(TTargetForm::chooseFolder("Copy Files", "/", {}, nullptr), std::nullopt);
     QCOMPARE(caption, QStringLiteral("Copy Files"));
     QCOMPARE(shownText, dir.path());
-    delete TTargetForm::shared(nullptr);
+
+    // Run Explorer borrows it with its own label and the current folder,
+    // then gives both back.
+    QString label;
+    provider.dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        label = form->Label1->text();
+        shownText = form->TargetDir->currentText();
+        form->Button1->click();
+        return form->result();
+    };
+    QCOMPARE(TTargetForm::chooseFolder("Run Explorer", "/", {}, nullptr, "Explore directory", QStringLiteral("/")),
+             std::optional<QString>("/"));
+    QCOMPARE(label, QStringLiteral("Explore directory"));
+    QCOMPARE(shownText, QStringLiteral("/"));
+    TTargetForm *form = TTargetForm::shared(nullptr);
+    QCOMPARE(form->Label1->text(), QStringLiteral("Enter target &directory"));
+    QCOMPARE(form->TargetDir->currentText(), dir.path());
+    QCOMPARE(form->TargetDir->itemText(0), QStringLiteral("/")); // the history saw it
+    delete form;
 }
 
 QTEST_MAIN(TestBrowserDialogs)

@@ -96,6 +96,7 @@ private slots:
     void dropOnFileList();
     void copyAndMoveByKeys();
     void deleteAndRenameByKeys();
+    void runExplorerThenCopy();
 
 private:
     TMainForm *start();
@@ -767,6 +768,26 @@ void TestJourneys::deleteAndRenameByKeys()
     QCOMPARE(test::readFile(m_dir->filePath(QStringLiteral("E.TXT"))), QByteArray("data"));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
     QVERIFY(itemRect(QStringLiteral("E.TXT")).isValid());
+}
+
+// Ctrl+E borrows the target dialog; the next F8 finds it as Copy left it.
+void TestJourneys::runExplorerThenCopy()
+{
+    start();
+    QStringList seen;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        seen << form->windowTitle() + '|' + form->Label1->text() + '|' + form->TargetDir->currentText();
+        form->Button2->click();
+        return form->result();
+    };
+    clickItem(QStringLiteral("e.txt"));
+    QTest::keyClick(view(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_F8);
+    const QString current = m_main->fileList()->directory();
+    QCOMPARE(seen, (QStringList{"Run Explorer|Explore directory|" + current, "Copy Files|Enter target &directory|"}));
 }
 
 QTEST_MAIN(TestJourneys)
