@@ -28,6 +28,9 @@ public:
     QStringList operationFiles() const override { return {}; }
     std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
     void refreshFileList() override { ++refreshes; }
+    QStringList bookmarks() const override { return {}; }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }

@@ -119,6 +119,7 @@ public:
     }
     void pruneMissingFiles() override { ++prunes; }
     void closeSpecialView() override { ++specialViewCloses; }
+    void removeSelectedListBoxEntries() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }
