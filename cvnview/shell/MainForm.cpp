@@ -82,8 +82,8 @@ void TMainForm::createCommands()
                                          tr("Explore directory"), current);
     });
     m_associations = std::make_unique<AssociationCommand>(host);
-    m_imageOperations = std::make_unique<ImageOperationsCommand>(host);
-    m_fullScreen = std::make_unique<FullScreenCommand>(host);
+    m_fullScreen = std::make_unique<FullScreenCommand>(host, *m_host);
+    m_imageOperations = std::make_unique<ImageOperationsCommand>(host, *m_host, *m_fullScreen);
     m_wallpaper = std::make_unique<WallpaperCommand>(host);
     m_slideShow = std::make_unique<SlideShowCommand>(host);
     m_zip = std::make_unique<ZipCommand>(host);

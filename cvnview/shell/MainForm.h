@@ -113,6 +113,7 @@ public:
     // Ends a cursor preview and any busy pointer.
     void restoreDefaultPointer();
     TPMultiImage *imageView() const;
+    TGIFImage *gifView() const { return GIFImage1; }
     bool option(const char *name) const;
     void SaveWindowSettings();
     void LoadWindowSettings();
@@ -134,6 +135,11 @@ public:
     void Tools1Click();
     void FileListPopup1Popup();
     void ListPopupPopup();
+    void ImagePopupPopup();
+    // Mouse on the preview's image views.
+    void SmartImage1MouseDown(Qt::MouseButton button, QPoint pos);
+    void GIFImage1MouseDown(Qt::MouseButton button, QPoint pos);
+    void SmartImage1Rubberband(const QRect &pictureRect);
     // The main menu's opening rules, also run before a shortcut is tried.
     void applyMenuRules();
     // A drop on the preview area previews the first dropped file.

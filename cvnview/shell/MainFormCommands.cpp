@@ -239,7 +239,7 @@ void TMainForm::ZoomArea1Click()
 
 void TMainForm::FullScreen1Click()
 {
-    m_fullScreen->FullScreen1Click();
+    m_imageOperations->FullScreen1Click();
 }
 
 void TMainForm::ChangeDesktopWallpaper1Click()

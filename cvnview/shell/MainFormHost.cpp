@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -237,6 +238,31 @@ void MainFormHost::selectOnly(int row, bool scroll)
 void MainFormHost::enterFolder(const QString &path)
 {
     m_main->fileList()->enterFolder(path);
+}
+
+TPMultiImage &MainFormHost::imageView()
+{
+    return *m_main->imageView();
+}
+TGIFImage &MainFormHost::gifView()
+{
+    return *m_main->gifView();
+}
+QAction *MainFormHost::imageMenuItem(const char *name)
+{
+    return m_main->action(QLatin1String(name));
+}
+void MainFormHost::applyDisplayOptions()
+{
+    m_main->ApplyDisplayOptions();
+}
+bool MainFormHost::stepToFile(int direction, const QList<FileKind> &kinds)
+{
+    return m_main->StepToFile(direction, kinds);
+}
+void MainFormHost::popupImageMenu(QPoint globalPos)
+{
+    m_main->popup(QStringLiteral("ImagePopup"))->popup(globalPos);
 }
 
 } // namespace corvina

@@ -2,13 +2,14 @@
 // The main window as the command objects and the preview see it.
 
 #include "common/CommandHost.h"
+#include "cvnview/viewer/ImageViewHost.h"
 #include "cvnview/viewer/PreviewDispatch.h"
 
 namespace corvina {
 
 class TMainForm;
 
-class MainFormHost : public CommandHost, public PreviewHost {
+class MainFormHost : public CommandHost, public PreviewHost, public ImageViewHost {
 public:
     explicit MainFormHost(TMainForm *main)
         : m_main(main)
@@ -45,6 +46,13 @@ public:
     int selectedCount() const override;
     void selectOnly(int row, bool scroll) override;
     void enterFolder(const QString &path) override;
+
+    TPMultiImage &imageView() override;
+    TGIFImage &gifView() override;
+    QAction *imageMenuItem(const char *name) override;
+    void applyDisplayOptions() override;
+    bool stepToFile(int direction, const QList<FileKind> &kinds) override;
+    void popupImageMenu(QPoint globalPos) override;
 
 private:
     TMainForm *m_main;

@@ -136,6 +136,15 @@ void TMainForm::buildMenus()
         m_actions.insert(name, a);
     }
 
+    // The separator before the display modes is the one the image menu hides
+    // for a metafile.
+    const QList<QAction *> imageItems = popup(QStringLiteral("ImagePopup"))->actions();
+    for (int i = 1; i < imageItems.size(); ++i)
+        if (imageItems.at(i)->objectName() == QLatin1String("StretchImage1") && imageItems.at(i - 1)->isSeparator()) {
+            imageItems.at(i - 1)->setObjectName(QStringLiteral("N3"));
+            m_actions.insert(QStringLiteral("N3"), imageItems.at(i - 1));
+        }
+
     // Bookmarks follow the two fixed items.
     m_bookmarks->setMenu(m_menus.value(QStringLiteral("Bookmark1")));
 
@@ -185,9 +194,15 @@ void TMainForm::connectPopups()
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);
     connectGuarded(static_cast<PreviewArea *>(Panel7->centralWidget()), &PreviewArea::filesDropped, this,
                    [this](const QStringList &paths) { DragFilesTrgDWDrop(paths); });
-    connectGuarded(GIFImage1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        popup(QStringLiteral("ImagePopup"))->popup(GIFImage1->mapToGlobal(pos));
-    });
+    connectGuarded(imageView(), &TPMultiImage::OnMouseDown, this,
+                   [this](Qt::MouseButton button, QPoint pos) { SmartImage1MouseDown(button, pos); });
+    connectGuarded(imageView(), &TPMultiImage::OnRubberband, this,
+                   [this](const QRect &pictureRect) { SmartImage1Rubberband(pictureRect); });
+    // The image menu opens from the mouse-down above, not from the platform's request.
+    imageView()->setContextMenuPolicy(Qt::PreventContextMenu);
+    connectGuarded(GIFImage1, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint &pos) { GIFImage1MouseDown(Qt::RightButton, pos); });
+    connectGuarded(popup(QStringLiteral("ImagePopup")), &QMenu::aboutToShow, this, [this] { ImagePopupPopup(); });
     connectGuarded(ImageToolbar, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ImagePopup"))->popup(ImageToolbar->mapToGlobal(pos));
     });

@@ -6,11 +6,13 @@
 #include "common/AppState.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PlayerBridge.h"
+#include "cvnview/viewer/ImageOperationsCommand.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/PreviewDispatch.h"
 #include "cvnview/viewer/TextViewCommand.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 
 namespace corvina {
 
@@ -100,11 +102,27 @@ bool TMainForm::StepToFile(int direction, const QList<FileKind> &kinds)
 }
 void TMainForm::Nextimage1Click()
 {
-    StepToFile(1, {FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif});
+    m_imageOperations->Nextimage1Click();
 }
 void TMainForm::PrevImage1Click()
 {
-    StepToFile(-1, {FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif});
+    m_imageOperations->PrevImage1Click();
+}
+void TMainForm::ImagePopupPopup()
+{
+    m_imageOperations->ImagePopupPopup();
+}
+void TMainForm::SmartImage1MouseDown(Qt::MouseButton button, QPoint pos)
+{
+    m_imageOperations->SmartImage1MouseDown(button, imageView()->mapToGlobal(pos));
+}
+void TMainForm::GIFImage1MouseDown(Qt::MouseButton button, QPoint pos)
+{
+    m_imageOperations->GIFImage1MouseDown(button, GIFImage1->mapToGlobal(pos));
+}
+void TMainForm::SmartImage1Rubberband(const QRect &pictureRect)
+{
+    m_imageOperations->SmartImage1Rubberband(pictureRect);
 }
 void TMainForm::Reload1Click()
 {

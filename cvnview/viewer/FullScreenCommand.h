@@ -1,16 +1,22 @@
 #pragma once
-// The full-screen view of the current image. Later work fills it in; until
-// then it reports itself as not available.
+// The full-screen view of the current image: made for each use on the main
+// window's screen, shown modally, freed when it closes.
 
 #include "common/CommandHost.h"
 
 namespace corvina {
 
+class ImageViewHost;
+
 class FullScreenCommand : public HostedCommand {
 public:
-    using HostedCommand::HostedCommand;
+    FullScreenCommand(CommandHost &host, ImageViewHost &images);
 
+    // The steps after the image menu's common entry.
     void FullScreen1Click();
+
+private:
+    ImageViewHost &m_images;
 };
 
 } // namespace corvina

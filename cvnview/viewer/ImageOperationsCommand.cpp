@@ -1,62 +1,293 @@
 #include "cvnview/viewer/ImageOperationsCommand.h"
 
+#include "common/AppState.h"
+#include "common/Settings.h"
+#include "cvnview/viewer/FileKind.h"
+#include "cvnview/viewer/FullScreenCommand.h"
+#include "cvnview/viewer/ImageViewHost.h"
+#include "cvnview/viewer/imaging/ImageOps.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
+
+#include <QAction>
+
 namespace corvina {
+
+namespace {
+
+const QList<FileKind> kImageKinds{FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif};
+const QString kImageKey = QStringLiteral("\\Image");
+
+} // namespace
+
+ImagePopupState imagePopupState(int fileType, bool tileChecked)
+{
+    ImagePopupState s;
+    switch (fileType) {
+    case FtGifAnimated:
+        s.stretch = s.tile = s.center = s.animatedGif = true;
+        s.saveAs = true;
+        break;
+    case FtWmf:
+        // A metafile has no display modes, no zoom and no saving.
+        s.separatorN3 = false;
+        break;
+    case FtIco:
+        s.center = true;
+        s.saveAs = true;
+        break;
+    default:
+        s.advanced = s.stretch = s.tile = s.center = true;
+        s.saveAs = true;
+        s.zoom = !tileChecked;
+        break;
+    }
+    return s;
+}
+
+ImageOperationsCommand::ImageOperationsCommand(CommandHost &host, ImageViewHost &images, FullScreenCommand &fullScreen)
+    : HostedCommand(host)
+    , m_images(images)
+    , m_fullScreen(fullScreen)
+{
+}
+
+bool ImageOperationsCommand::checked(const char *item)
+{
+    const QAction *a = m_images.imageMenuItem(item);
+    return a && a->isChecked();
+}
+
+void ImageOperationsCommand::ImagePopupPopup()
+{
+    const ImagePopupState s = imagePopupState(FileTypeOf(m_host.appState().currentFile()), checked("TileImage1"));
+    const auto show = [this](const char *name, bool on) {
+        if (QAction *a = m_images.imageMenuItem(name))
+            a->setVisible(on);
+    };
+    const auto enable = [this](const char *name, bool on) {
+        if (QAction *a = m_images.imageMenuItem(name))
+            a->setEnabled(on);
+    };
+    show("Advanced1", s.advanced);
+    show("AnimatedGIF1", s.animatedGif);
+    show("StretchImage1", s.stretch);
+    show("CenterImage1", s.center);
+    show("TileImage1", s.tile);
+    show("SaveChanges1", false);
+    show("N3", s.separatorN3);
+    enable("Zoom1", s.zoom);
+    enable("ZoomArea1", s.zoom);
+    enable("SaveAs1", s.saveAs);
+}
+
+bool ImageOperationsCommand::ImageCommand(const char *item)
+{
+    ImagePopupPopup();
+    QAction *a = m_images.imageMenuItem(item);
+    if (!a || !a->isEnabled() || !a->isVisible())
+        return false;
+    a->setChecked(!a->isChecked());
+    // Only the four display modes keep a check mark.
+    for (const char *name : {"FullScreen1", "Nextimage1", "PrevImage1", "ZoomIn1", "ZoomOut1"})
+        if (QAction *other = m_images.imageMenuItem(name))
+            other->setChecked(false);
+    return true;
+}
+
+void ImageOperationsCommand::Nextimage1Click()
+{
+    if (ImageCommand("Nextimage1"))
+        m_images.stepToFile(1, kImageKinds);
+}
+
+void ImageOperationsCommand::PrevImage1Click()
+{
+    if (ImageCommand("PrevImage1"))
+        m_images.stepToFile(-1, kImageKinds);
+}
+
+void ImageOperationsCommand::writeStretchAndTile()
+{
+    m_images.applyDisplayOptions();
+    WriteBoolSetting(kImageKey, QStringLiteral("StretchImage"), checked("StretchImage1"));
+    WriteBoolSetting(kImageKey, QStringLiteral("TileImage"), checked("TileImage1"));
+}
+
+void ImageOperationsCommand::StretchImage1Click()
+{
+    if (!ImageCommand("StretchImage1"))
+        return;
+    if (checked("StretchImage1"))
+        m_images.imageMenuItem("TileImage1")->setChecked(false);
+    writeStretchAndTile();
+}
+
+void ImageOperationsCommand::TileImage1Click()
+{
+    if (!ImageCommand("TileImage1"))
+        return;
+    if (checked("TileImage1"))
+        m_images.imageMenuItem("StretchImage1")->setChecked(false);
+    writeStretchAndTile();
+}
+
+void ImageOperationsCommand::CenterImage1Click()
+{
+    if (!ImageCommand("CenterImage1"))
+        return;
+    const bool on = checked("CenterImage1");
+    m_images.imageView().setCenter(on);
+    m_images.gifView().setCenter(on);
+    if (FileTypeOf(m_host.appState().currentFile()) != FtIco)
+        m_images.applyDisplayOptions();
+    WriteBoolSetting(kImageKey, QStringLiteral("CenterImage"), on);
+}
+
+void ImageOperationsCommand::AnimatedGIF1Click()
+{
+    if (!ImageCommand("AnimatedGIF1"))
+        return;
+    const bool on = checked("AnimatedGIF1");
+    if (m_host.appState().currentKind() == FileKind::AnimatedGif)
+        m_images.gifView().setAnimate(on);
+    m_images.applyDisplayOptions();
+    WriteBoolSetting(kImageKey, QStringLiteral("AnimatedGIF"), on);
+}
+
+void ImageOperationsCommand::zoom(double factor)
+{
+    TPMultiImage &view = m_images.imageView();
+    // Tiling from the options dialog turns the zoom keys off.
+    if (!m_host.option("TileImage"))
+        view.zoomBy(factor);
+    view.setScrolling(true);
+}
+
+void ImageOperationsCommand::ZoomIn1Click()
+{
+    if (ImageCommand("ZoomIn1"))
+        zoom(ImageOps::kZoomInFactor);
+}
+
+void ImageOperationsCommand::ZoomOut1Click()
+{
+    if (ImageCommand("ZoomOut1"))
+        zoom(ImageOps::kZoomOutFactor);
+}
+
+void ImageOperationsCommand::FullScreen1Click()
+{
+    if (ImageCommand("FullScreen1"))
+        m_fullScreen.FullScreen1Click();
+}
+
+void ImageOperationsCommand::ZoomArea1Click()
+{
+    // The view shows the cross pointer while the band is allowed.
+    m_images.imageView().setAllowRubberBand(true);
+}
+
+void ImageOperationsCommand::SmartImage1Rubberband(const QRect &pictureRect)
+{
+    TPMultiImage &view = m_images.imageView();
+    if (!view.allowRubberBand())
+        return;
+    view.zoomToRect(pictureRect);
+    view.setAllowRubberBand(false);
+    view.setScrolling(true);
+}
+
+bool ImageOperationsCommand::stillImageShown() const
+{
+    const FileKind kind = m_host.appState().currentKind();
+    // The still view also carries video; only a still kind is a picture.
+    return (kind == FileKind::StillImage || kind == FileKind::Bitmap) && m_images.imageView().hasPicture();
+}
+
+void ImageOperationsCommand::FlipImage1Click()
+{
+    if (stillImageShown())
+        m_images.imageView().mirror();
+}
+
+void ImageOperationsCommand::RotateImage1Click()
+{
+    if (stillImageShown())
+        m_images.imageView().rotate(90);
+}
+
+void ImageOperationsCommand::IncreaseBrightness1Click()
+{
+    if (stillImageShown())
+        m_images.imageView().changeBrightness(10);
+}
+
+void ImageOperationsCommand::ReduceBrightness1Click()
+{
+    if (stillImageShown())
+        m_images.imageView().changeBrightness(-10);
+}
+
+void ImageOperationsCommand::MoreEffects1Click()
+{
+    if (!stillImageShown())
+        return;
+    m_host.playerNotOnTop();
+    m_images.imageView().showEffectsDialog();
+    m_host.playerOnTop();
+}
 
 void ImageOperationsCommand::CopytoClipboard1Click()
 {
-    unavailable("CopytoClipboard1Click");
+    switch (m_host.appState().currentKind()) {
+    case FileKind::StillImage:
+    case FileKind::Bitmap:
+        if (m_images.imageView().hasPicture())
+            m_images.imageView().copyToClipboard();
+        break;
+    case FileKind::AnimatedGif:
+        // The frame on screen now.
+        ImageOps::copyToClipboard(m_images.gifView().currentFrame());
+        break;
+    default: break;
+    }
 }
+
 void ImageOperationsCommand::PasteFromClipboard1Click()
 {
-    unavailable("PasteFromClipboard1Click");
+    const FileKind kind = m_host.appState().currentKind();
+    if (kind == FileKind::StillImage || kind == FileKind::Bitmap)
+        m_images.imageView().pasteFromClipboard();
 }
+
 void ImageOperationsCommand::ClearClipboard1Click()
 {
-    unavailable("ClearClipboard1Click");
+    ImageOps::clearClipboard();
 }
+
+void ImageOperationsCommand::SmartImage1MouseDown(Qt::MouseButton button, QPoint globalPos)
+{
+    const FileKind kind = m_host.appState().currentKind();
+    if (button == Qt::RightButton && (kind == FileKind::StillImage || kind == FileKind::Bitmap))
+        m_images.popupImageMenu(globalPos);
+}
+
+void ImageOperationsCommand::GIFImage1MouseDown(Qt::MouseButton button, QPoint globalPos)
+{
+    if (button == Qt::RightButton && !m_images.gifView().isEmpty())
+        m_images.popupImageMenu(globalPos);
+}
+
 void ImageOperationsCommand::SaveChanges1Click()
 {
-    unavailable("SaveChanges1Click");
+    // The item is always hidden: edits are kept in memory only, and Save As
+    // is the one way to write the picture.
 }
+
 void ImageOperationsCommand::SaveAs1Click()
 {
     unavailable("SaveAs1Click");
-}
-void ImageOperationsCommand::StretchImage1Click()
-{
-    unavailable("StretchImage1Click");
-}
-void ImageOperationsCommand::TileImage1Click()
-{
-    unavailable("TileImage1Click");
-}
-void ImageOperationsCommand::CenterImage1Click()
-{
-    unavailable("CenterImage1Click");
-}
-void ImageOperationsCommand::AnimatedGIF1Click()
-{
-    unavailable("AnimatedGIF1Click");
-}
-void ImageOperationsCommand::FlipImage1Click()
-{
-    unavailable("FlipImage1Click");
-}
-void ImageOperationsCommand::RotateImage1Click()
-{
-    unavailable("RotateImage1Click");
-}
-void ImageOperationsCommand::IncreaseBrightness1Click()
-{
-    unavailable("IncreaseBrightness1Click");
-}
-void ImageOperationsCommand::ReduceBrightness1Click()
-{
-    unavailable("ReduceBrightness1Click");
-}
-void ImageOperationsCommand::MoreEffects1Click()
-{
-    unavailable("MoreEffects1Click");
 }
 void ImageOperationsCommand::PrintImage1Click()
 {
@@ -69,18 +300,6 @@ void ImageOperationsCommand::ScanImage1Click()
 void ImageOperationsCommand::SelectScanner1Click()
 {
     unavailable("SelectScanner1Click");
-}
-void ImageOperationsCommand::ZoomIn1Click()
-{
-    unavailable("ZoomIn1Click");
-}
-void ImageOperationsCommand::ZoomOut1Click()
-{
-    unavailable("ZoomOut1Click");
-}
-void ImageOperationsCommand::ZoomArea1Click()
-{
-    unavailable("ZoomArea1Click");
 }
 
 } // namespace corvina

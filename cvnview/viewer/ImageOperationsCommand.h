@@ -1,36 +1,85 @@
 #pragma once
-// Image operations on the shown picture: clipboard, save, display modes,
-// flip, rotate, brightness, effects, print, scan and zoom. Later work fills
-// them in; until then each reports itself as not available.
+// The image menu and its commands on the shown picture: the menu's state by
+// file type, the display modes with their check marks, next and previous
+// image, zoom (also to a rubber band), flip, rotate, brightness, effects and
+// the clipboard. Every edit stays in memory until the picture is loaded
+// again. Save As, print and scan are not part of this build yet.
 
 #include "common/CommandHost.h"
 
+#include <QPoint>
+#include <QRect>
+
 namespace corvina {
+
+class FullScreenCommand;
+class ImageViewHost;
+
+// The image menu as its opening decides it from the current file's type.
+struct ImagePopupState {
+    bool advanced = false; // Advanced1 shown
+    bool stretch = false; // StretchImage1 shown
+    bool tile = false; // TileImage1 shown
+    bool center = false; // CenterImage1 shown
+    bool animatedGif = false; // AnimatedGIF1 shown
+    bool zoom = false; // Zoom1 and ZoomArea1 enabled
+    bool saveAs = false; // SaveAs1 enabled
+    bool separatorN3 = true;
+};
+
+ImagePopupState imagePopupState(int fileType, bool tileChecked);
 
 class ImageOperationsCommand : public HostedCommand {
 public:
-    using HostedCommand::HostedCommand;
+    ImageOperationsCommand(CommandHost &host, ImageViewHost &images, FullScreenCommand &fullScreen);
 
-    void CopytoClipboard1Click();
-    void PasteFromClipboard1Click();
-    void ClearClipboard1Click();
-    void SaveChanges1Click();
-    void SaveAs1Click();
+    // Runs when the image menu opens and before every display command.
+    void ImagePopupPopup();
+
+    void Nextimage1Click();
+    void PrevImage1Click();
     void StretchImage1Click();
     void TileImage1Click();
     void CenterImage1Click();
     void AnimatedGIF1Click();
+    void ZoomIn1Click();
+    void ZoomOut1Click();
+    void FullScreen1Click();
+    void ZoomArea1Click();
+    void SmartImage1Rubberband(const QRect &pictureRect);
+
     void FlipImage1Click();
     void RotateImage1Click();
     void IncreaseBrightness1Click();
     void ReduceBrightness1Click();
     void MoreEffects1Click();
+
+    void CopytoClipboard1Click();
+    void PasteFromClipboard1Click();
+    void ClearClipboard1Click();
+
+    // A right click on the still image view or on a filled GIF view opens
+    // the image menu there.
+    void SmartImage1MouseDown(Qt::MouseButton button, QPoint globalPos);
+    void GIFImage1MouseDown(Qt::MouseButton button, QPoint globalPos);
+
+    void SaveChanges1Click();
+    void SaveAs1Click();
     void PrintImage1Click();
     void ScanImage1Click();
     void SelectScanner1Click();
-    void ZoomIn1Click();
-    void ZoomOut1Click();
-    void ZoomArea1Click();
+
+private:
+    // The common entry of the nine display commands; false when the item
+    // is hidden or disabled for the current file.
+    bool ImageCommand(const char *item);
+    bool stillImageShown() const;
+    void zoom(double factor);
+    void writeStretchAndTile();
+    bool checked(const char *item);
+
+    ImageViewHost &m_images;
+    FullScreenCommand &m_fullScreen;
 };
 
 } // namespace corvina

@@ -20,7 +20,9 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
+#include "cvnview/viewer/FullScreenForm.h"
 #include "cvnview/viewer/Player.h"
+#include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -34,6 +36,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -97,6 +100,7 @@ private slots:
     void copyAndMoveByKeys();
     void deleteAndRenameByKeys();
     void runExplorerThenCopy();
+    void imageMenuFlipThenFullScreen();
 
 private:
     TMainForm *start();
@@ -350,21 +354,22 @@ void TestJourneys::shortcutAfterMenuOpenedDisabled()
 void TestJourneys::imageKeysFollowCurrentFile()
 {
     start();
-    QSignalSpy unavailable(m_main, &TMainForm::commandUnavailable);
+    QAction *center = m_main->action(QStringLiteral("CenterImage1"));
+    const bool centred = center->isChecked();
     // A right click makes the picture current without showing it.
     rightClickItem(QStringLiteral("b.jpg"));
     QTRY_VERIFY(m_main->popup(QStringLiteral("FileListPopup1"))->isVisible());
     m_main->popup(QStringLiteral("FileListPopup1"))->hide();
     QCOMPARE(m_main->state().currentFile(), m_dir->filePath(QStringLiteral("b.jpg")));
     QTest::keyClick(view(), Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(unavailable.contains(QVariantList{QStringLiteral("CenterImage1Click")}));
+    QCOMPARE(center->isChecked(), !centred);
+    QCOMPARE(test::readValue(QStringLiteral("\\Image"), QStringLiteral("CenterImage")).toBool(), !centred);
     // A text file current: the picture keys do nothing.
-    unavailable.clear();
     rightClickItem(QStringLiteral("e.txt"));
     QTRY_VERIFY(m_main->popup(QStringLiteral("FileListPopup1"))->isVisible());
     m_main->popup(QStringLiteral("FileListPopup1"))->hide();
     QTest::keyClick(view(), Qt::Key_R, Qt::ControlModifier);
-    QVERIFY(unavailable.isEmpty());
+    QCOMPARE(center->isChecked(), !centred);
 }
 
 void TestJourneys::insertKeys_data()
@@ -788,6 +793,56 @@ void TestJourneys::runExplorerThenCopy()
     QTest::keyClick(view(), Qt::Key_F8);
     const QString current = m_main->fileList()->directory();
     QCOMPARE(seen, (QStringList{"Run Explorer|Explore directory|" + current, "Copy Files|Enter target &directory|"}));
+// A picture clicked in the list, flipped from the image menu opened by a
+// right click on it, then F4: the full-screen window shows the flipped
+// picture over the main window's screen until Escape.
+void TestJourneys::imageMenuFlipThenFullScreen()
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("f.png"))));
+    start();
+    clickItem(QStringLiteral("f.png"));
+    TPMultiImage *image = m_main->imageView();
+    QTRY_VERIFY(image->hasPicture() && image->isVisible());
+
+    QMenu *menu = m_main->popup(QStringLiteral("ImagePopup"));
+    QTest::mousePress(image, Qt::RightButton, {}, image->rect().center());
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(m_main->action(QStringLiteral("Advanced1"))->isVisible());
+    QVERIFY(!m_main->action(QStringLiteral("SaveChanges1"))->isVisible());
+    m_main->action(QStringLiteral("FlipImage1"))->trigger();
+    menu->hide();
+    QCOMPARE(image->picture().pixel(31, 0), qRgb(255, 0, 0));
+    QCOMPARE(image->picture().pixel(0, 0), qRgb(255, 255, 255));
+
+    bool shown = false, closed = false;
+    QRect geometry;
+    QRgb flippedCorner = 0;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TFullScreenForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->show();
+        shown = QTest::qWaitForWindowExposed(form);
+        geometry = form->geometry();
+        flippedCorner = form->Image1->picture().pixel(31, 0);
+        QTest::keyClick(form, Qt::Key_Escape);
+        closed = !form->isVisible();
+        return form->result();
+    };
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : view(), Qt::Key_F4);
+    QVERIFY(shown);
+    QCOMPARE(geometry, m_main->screen()->geometry());
+    QCOMPARE(flippedCorner, qRgb(255, 0, 0));
+    QVERIFY(closed);
+    QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("FullScreenForm")});
+    // The preview keeps its edit.
+    QCOMPARE(image->picture().pixel(31, 0), qRgb(255, 0, 0));
 }
 
 QTEST_MAIN(TestJourneys)

@@ -458,10 +458,10 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
     QTest::addColumn<QString>("handler");
     QTest::newRow("association") << "AssociateFileTypes1"
                                  << "AssociateFileTypes1Click";
-    QTest::newRow("image operation") << "ZoomIn1"
-                                     << "ZoomIn1Click";
-    QTest::newRow("full screen") << "FullScreen1"
-                                 << "FullScreen1Click";
+    QTest::newRow("image operation") << "PrintImage1"
+                                     << "PrintImage1Click";
+    QTest::newRow("scanner") << "SelectScanner1"
+                             << "SelectScanner1Click";
     QTest::newRow("wallpaper") << "SetAsDesktopWallpaper1"
                                << "SetAsDesktopWallpaper1Click";
     QTest::newRow("slide show") << "SlideShow2"

@@ -4,7 +4,10 @@
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
 #include "cvnview/viewer/imaging/PixelLayout.h"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -589,7 +592,34 @@ void copyToClipboard(const QImage &image)
 
 QImage pasteFromClipboard()
 {
-    return QGuiApplication::clipboard()->image();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    // Encoded pictures from other programs: the size is read from the header
+    // first, so a huge one is refused before anything is allocated for it.
+    bool encoded = false;
+    for (const QString &format : data->formats()) {
+        if (!format.startsWith(QLatin1String("image/")))
+            continue;
+        encoded = true;
+        QByteArray bytes = data->data(format);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        if (!size.isValid() || qint64(size.width()) * size.height() > kMaxImagePixels)
+            continue;
+        QImage image = reader.read();
+        if (!image.isNull())
+            return image;
+    }
+    // Qt's own image format decodes the same bytes without that check.
+    if (encoded || !data->hasImage())
+        return {};
+    QImage image = qvariant_cast<QImage>(data->imageData());
+    if (qint64(image.width()) * image.height() > kMaxImagePixels)
+        return {};
+    return image;
 }
 
 void clearClipboard()

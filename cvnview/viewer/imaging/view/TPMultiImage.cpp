@@ -1,5 +1,6 @@
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
+#include "common/Dialogs.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/view/TEffectForm.h"
@@ -294,6 +295,18 @@ void TPMultiImage::setPicture(const QImage &picture, bool animate)
         return;
     }
     install(picture, picture.size(), false, animate);
+}
+
+void TPMultiImage::adoptPicture(const TPMultiImage &source)
+{
+    if (!source.hasPicture()) {
+        clear();
+        return;
+    }
+    if (source.m_reduced && setImageName(source.m_imageName))
+        return;
+    m_imageName = source.m_imageName;
+    install(source.m_picture, source.m_fullSize, source.m_reduced, false);
 }
 
 void TPMultiImage::clear()
@@ -658,7 +671,7 @@ bool TPMultiImage::showEffectsDialog()
         return false;
     TEffectForm form(m_picture, this);
     form.setTransition(m_fxMethod, m_fxDelay, m_fxThickness);
-    if (form.exec() != QDialog::Accepted)
+    if (Dialogs::exec(&form) != QDialog::Accepted)
         return false;
     setPicture(form.processedPicture());
     return true;

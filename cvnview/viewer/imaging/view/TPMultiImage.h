@@ -68,6 +68,10 @@ public:
     bool isReduced() const { return m_reduced; }
     // Replaces the picture (keeps ImageName); runs the transition if animate.
     void setPicture(const QImage &picture, bool animate = true);
+    // Takes over another view's picture with its edits, without a copy. A
+    // picture the other view holds reduced is the file's own, so it is
+    // decoded again at the size this view needs.
+    void adoptPicture(const TPMultiImage &source);
     void clear();
 
     // ---- display modes ----
