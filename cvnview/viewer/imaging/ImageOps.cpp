@@ -13,10 +13,18 @@
 #include <QPrinter>
 #include <QTransform>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <functional>
+#include <vector>
 
 namespace corvina::ImageOps {
 
@@ -34,8 +42,10 @@ int clamp255(int v)
 }
 
 // Applies a colour function to the palette of a palette picture, or to
-// every pixel of a true colour one. Alpha is kept.
-QImage mapColors(const QImage &image, const std::function<QRgb(QRgb)> &fn)
+// every pixel of a true colour one. Alpha is kept. A template, so the
+// function is inlined into the pixel loop.
+template <typename Fn>
+QImage mapColors(const QImage &image, Fn fn)
 {
     if (image.isNull())
         return image;
@@ -47,12 +57,16 @@ QImage mapColors(const QImage &image, const std::function<QRgb(QRgb)> &fn)
         out.setColorTable(table);
         return out;
     }
-    QImage out = toRgb32(image).copy();
+    const QImage src = toRgb32(image);
+    QImage out = newPicture(src.size(), src.format());
+    if (out.isNull())
+        return out;
     const int w = out.width();
     for (int y = 0; y < out.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < w; ++x)
-            line[x] = (fn(line[x]) & 0x00ffffff) | (line[x] & 0xff000000);
+            line[x] = (fn(in[x]) & 0x00ffffff) | (in[x] & 0xff000000);
     }
     return out;
 }
@@ -68,67 +82,267 @@ int luma(QRgb c)
     return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
 }
 
-// One pass of a box blur of the given radius along rows (horizontal) or
-// columns, on all four channels, edges repeated.
-void boxBlurPass(const QImage &src, QImage &dst, int radius, bool horizontal)
+// Exact sum / window for the sums of a box pass (at most 255 * 41 < 2^14):
+// the high half of sum * factor shifted by shift. With 2^shift below the
+// window and factor = ceil(2^(16 + shift) / window) < 2^16, the error stays
+// below 1 / window, so the quotient is exact.
+struct WindowDivider {
+    explicit WindowDivider(int window)
+    {
+        while ((2 << shift) < window)
+            ++shift;
+        factor = quint16(((1u << (16 + shift)) + quint32(window) - 1) / quint32(window));
+    }
+    quint32 operator()(quint32 sum) const { return ((sum * factor) >> 16) >> shift; }
+    int shift = 0;
+    quint16 factor = 0;
+};
+
+#ifdef __SSE2__
+// Four channels of one pixel as 16-bit lanes, and back.
+inline __m128i pixelLanes(const uchar *p)
+{
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+}
+#endif
+
+// One box pass along rows, on all four channels, edges repeated.
+void boxBlurRows(const QImage &src, QImage &dst, int radius)
 {
     const int w = src.width(), h = src.height();
-    const int len = horizontal ? w : h, lines = horizontal ? h : w;
-    const int window = 2 * radius + 1;
-    std::vector<QRgb> buf(len);
-    for (int l = 0; l < lines; ++l) {
-        for (int i = 0; i < len; ++i)
-            buf[i] = horizontal ? reinterpret_cast<const QRgb *>(src.constScanLine(l))[i]
-                                : reinterpret_cast<const QRgb *>(src.constScanLine(i))[l];
-        int sa = 0, sr = 0, sg = 0, sb = 0;
-        for (int k = -radius; k <= radius; ++k) {
-            const QRgb c = buf[std::clamp(k, 0, len - 1)];
-            sa += qAlpha(c);
-            sr += qRed(c);
-            sg += qGreen(c);
-            sb += qBlue(c);
+    const WindowDivider divide(2 * radius + 1);
+    for (int y = 0; y < h; ++y) {
+        const uchar *in = src.constScanLine(y);
+        uchar *out = dst.scanLine(y);
+#ifdef __SSE2__
+        __m128i sum = _mm_setzero_si128();
+        for (int k = -radius; k <= radius; ++k)
+            sum = _mm_add_epi16(sum, pixelLanes(in + 4 * std::clamp(k, 0, w - 1)));
+        const __m128i factor = _mm_set1_epi16(short(divide.factor));
+        const __m128i shift = _mm_cvtsi32_si128(divide.shift);
+        for (int x = 0; x < w; ++x) {
+            const __m128i q = _mm_srl_epi16(_mm_mulhi_epu16(sum, factor), shift);
+            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
+            std::memcpy(out + 4 * x, &packed, 4);
+            sum = _mm_add_epi16(sum, pixelLanes(in + 4 * std::min(x + radius + 1, w - 1)));
+            sum = _mm_sub_epi16(sum, pixelLanes(in + 4 * std::max(x - radius, 0)));
         }
-        for (int i = 0; i < len; ++i) {
-            const QRgb out = qRgba(sr / window, sg / window, sb / window, sa / window);
-            if (horizontal)
-                reinterpret_cast<QRgb *>(dst.scanLine(l))[i] = out;
-            else
-                reinterpret_cast<QRgb *>(dst.scanLine(i))[l] = out;
-            const QRgb add = buf[std::min(i + radius + 1, len - 1)];
-            const QRgb sub = buf[std::max(i - radius, 0)];
-            sa += qAlpha(add) - qAlpha(sub);
-            sr += qRed(add) - qRed(sub);
-            sg += qGreen(add) - qGreen(sub);
-            sb += qBlue(add) - qBlue(sub);
+#else
+        quint32 sum[4] = {0, 0, 0, 0};
+        for (int k = -radius; k <= radius; ++k) {
+            const uchar *p = in + 4 * std::clamp(k, 0, w - 1);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += p[c];
+        }
+        for (int x = 0; x < w; ++x) {
+            const uchar *add = in + 4 * std::min(x + radius + 1, w - 1);
+            const uchar *sub = in + 4 * std::max(x - radius, 0);
+            for (int c = 0; c < 4; ++c) {
+                out[4 * x + c] = uchar(divide(sum[c]));
+                sum[c] += add[c];
+                sum[c] -= sub[c];
+            }
+        }
+#endif
+    }
+}
+
+// The same along columns, a whole row of column sums at a time so memory is
+// read in order.
+void boxBlurColumns(const QImage &src, QImage &dst, int radius, std::vector<quint16> &sums)
+{
+    const int w = src.width(), h = src.height();
+    const int n = 4 * w;
+    const WindowDivider divide(2 * radius + 1);
+    sums.assign(size_t(n), 0);
+    quint16 *sum = sums.data();
+    for (int k = -radius; k <= radius; ++k) {
+        const uchar *row = src.constScanLine(std::clamp(k, 0, h - 1));
+        for (int i = 0; i < n; ++i)
+            sum[i] = quint16(sum[i] + row[i]);
+    }
+    for (int y = 0; y < h; ++y) {
+        uchar *out = dst.scanLine(y);
+        const uchar *add = src.constScanLine(std::min(y + radius + 1, h - 1));
+        const uchar *sub = src.constScanLine(std::max(y - radius, 0));
+        int i = 0;
+#ifdef __SSE2__
+        const __m128i factor = _mm_set1_epi16(short(divide.factor));
+        const __m128i shift = _mm_cvtsi32_si128(divide.shift);
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= n; i += 16) {
+            __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sum + i));
+            __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sum + i + 8));
+            const __m128i qlo = _mm_srl_epi16(_mm_mulhi_epu16(lo, factor), shift);
+            const __m128i qhi = _mm_srl_epi16(_mm_mulhi_epu16(hi, factor), shift);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(qlo, qhi));
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(add + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sub + i));
+            lo = _mm_sub_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi8(a, zero)), _mm_unpacklo_epi8(b, zero));
+            hi = _mm_sub_epi16(_mm_add_epi16(hi, _mm_unpackhi_epi8(a, zero)), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sum + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sum + i + 8), hi);
+        }
+#endif
+        for (; i < n; ++i) {
+            out[i] = uchar(divide(sum[i]));
+            sum[i] = quint16(sum[i] + add[i] - sub[i]);
         }
     }
 }
 
-// 3x3 neighbourhood filter on luminance or colour; fn gets the 9 pixels.
-QImage neighbourhood(const QImage &image, const std::function<QRgb(const QRgb *n)> &fn)
+// A 3x3 filter on the luminance, giving grey: fn gets the 9 luma values of
+// the neighbourhood, edges repeated. Alpha is kept.
+template <typename Fn>
+QImage lumaNeighbourhood(const QImage &image, Fn fn)
 {
     QImage src = toRgb32(image);
-    QImage out(src.size(), src.format());
+    QImage out = newPicture(src.size(), src.format());
     if (out.isNull())
         return out;
     const int w = src.width(), h = src.height();
-    QRgb n[9];
+    // Three padded rows of luma, rolled down the picture.
+    std::vector<int> rows(size_t(w + 2) * 3);
+    auto fill = [&](int slot, int y) {
+        const auto *line = reinterpret_cast<const QRgb *>(src.constScanLine(std::clamp(y, 0, h - 1)));
+        int *l = rows.data() + size_t(slot) * (w + 2);
+        for (int x = 0; x < w; ++x)
+            l[x + 1] = luma(line[x]);
+        l[0] = l[1];
+        l[w + 1] = l[w];
+    };
+    fill(0, -1);
+    fill(1, 0);
+    fill(2, 1);
+    int top = 0;
     for (int y = 0; y < h; ++y) {
-        const QRgb *rows[3];
-        for (int k = 0; k < 3; ++k)
-            rows[k] = reinterpret_cast<const QRgb *>(src.constScanLine(std::clamp(y + k - 1, 0, h - 1)));
+        const int *r0 = rows.data() + size_t(top) * (w + 2);
+        const int *r1 = rows.data() + size_t((top + 1) % 3) * (w + 2);
+        const int *r2 = rows.data() + size_t((top + 2) % 3) * (w + 2);
+        const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         auto *dst = reinterpret_cast<QRgb *>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            for (int k = 0; k < 3; ++k)
-                for (int j = 0; j < 3; ++j)
-                    n[k * 3 + j] = rows[k][std::clamp(x + j - 1, 0, w - 1)];
-            dst[x] = (fn(n) & 0x00ffffff) | (n[4] & 0xff000000);
+            const int l[9] = {r0[x], r0[x + 1], r0[x + 2], r1[x], r1[x + 1], r1[x + 2], r2[x], r2[x + 1], r2[x + 2]};
+            const int v = fn(l);
+            dst[x] = qRgb(v, v, v) & 0x00ffffff;
+            dst[x] |= in[x] & 0xff000000;
         }
+        fill(top, y + 2);
+        top = (top + 1) % 3;
     }
     return out;
 }
 
 } // namespace
+
+// ---- picture buffers ------------------------------------------------------
+
+namespace {
+
+// Pictures from this size up are worth keeping the memory of.
+constexpr qsizetype kPoolMinBytes = 8 * 1024 * 1024;
+// At most this much is kept unused: two 24-megapixel pictures.
+constexpr qsizetype kPoolKeepBytes = 2 * 6000 * 4000 * 4;
+
+struct BufferPool {
+    std::mutex mutex;
+    std::vector<std::pair<qsizetype, void *>> free; // size, memory
+    qsizetype keptBytes = 0;
+};
+
+BufferPool &bufferPool()
+{
+    static BufferPool *pool = new BufferPool; // lives on while pictures do at exit
+    return *pool;
+}
+
+struct PooledBlock {
+    qsizetype size;
+    void *memory;
+};
+
+void returnToPool(void *info)
+{
+    auto *block = static_cast<PooledBlock *>(info);
+    BufferPool &pool = bufferPool();
+    {
+        const std::lock_guard lock(pool.mutex);
+        // The newest buffer stays; the oldest go when the pool is full.
+        pool.free.emplace_back(block->size, block->memory);
+        pool.keptBytes += block->size;
+        while (pool.keptBytes > kPoolKeepBytes && !pool.free.empty()) {
+            pool.keptBytes -= pool.free.front().first;
+            std::free(pool.free.front().second);
+            pool.free.erase(pool.free.begin());
+        }
+    }
+    delete block;
+}
+
+} // namespace
+
+QImage newPicture(QSize size, QImage::Format format)
+{
+    if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxImagePixels)
+        return {};
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
+    const qsizetype bytes = bytesPerLine * size.height();
+    if (bytes < kPoolMinBytes)
+        return QImage(size, format);
+    void *memory = nullptr;
+    qsizetype have = 0;
+    {
+        BufferPool &pool = bufferPool();
+        const std::lock_guard lock(pool.mutex);
+        // The smallest kept buffer that fits, unless it wastes a quarter.
+        auto best = pool.free.end();
+        for (auto it = pool.free.begin(); it != pool.free.end(); ++it)
+            if (it->first >= bytes && it->first <= bytes + bytes / 4
+                && (best == pool.free.end() || it->first < best->first))
+                best = it;
+        if (best != pool.free.end()) {
+            have = best->first;
+            memory = best->second;
+            pool.keptBytes -= have;
+            pool.free.erase(best);
+        }
+    }
+    if (!memory) {
+        memory = std::malloc(size_t(bytes));
+        have = bytes;
+        if (!memory)
+            return {};
+    }
+    QImage image(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format, &returnToPool,
+                 new PooledBlock{have, memory});
+    return image;
+}
+
+QImage pooledCopy(const QImage &image)
+{
+    if (image.isNull())
+        return image;
+    QImage out = newPicture(image.size(), image.format());
+    if (out.isNull())
+        return out;
+    const qsizetype row = std::min(out.bytesPerLine(), image.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(out.scanLine(y), image.constScanLine(y), size_t(row));
+    out.setColorTable(image.colorTable());
+    out.setDotsPerMeterX(image.dotsPerMeterX());
+    out.setDotsPerMeterY(image.dotsPerMeterY());
+    return out;
+}
+
+qint64 pooledBytes()
+{
+    BufferPool &pool = bufferPool();
+    const std::lock_guard lock(pool.mutex);
+    return pool.keptBytes;
+}
 
 // ---- geometry -------------------------------------------------------------
 
@@ -141,6 +355,29 @@ QImage rotate90(const QImage &image)
 {
     if (image.isNull())
         return image;
+    if (image.depth() == 32) {
+        // In tiles, so both pictures are walked through the cache in order.
+        const int w = image.width(), h = image.height();
+        QImage out = newPicture(QSize(h, w), image.format());
+        if (out.isNull())
+            return out;
+        uchar *bits = out.bits();
+        const qsizetype outLine = out.bytesPerLine();
+        constexpr int kTile = 32;
+        for (int by = 0; by < h; by += kTile)
+            for (int bx = 0; bx < w; bx += kTile) {
+                const int ey = std::min(by + kTile, h), ex = std::min(bx + kTile, w);
+                for (int y = by; y < ey; ++y) {
+                    const auto *in = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+                    const int column = h - 1 - y;
+                    for (int x = bx; x < ex; ++x)
+                        reinterpret_cast<quint32 *>(bits + x * outLine)[column] = in[x];
+                }
+            }
+        out.setDotsPerMeterX(image.dotsPerMeterY());
+        out.setDotsPerMeterY(image.dotsPerMeterX());
+        return out;
+    }
     if (image.depth() == 1) {
         // Qt's fast rotation works on whole bytes; go through 8 bits and back.
         return image.convertToFormat(QImage::Format_Indexed8)
@@ -240,6 +477,25 @@ QImage brightness(const QImage &image, int amount)
     return mapChannels(image, lut);
 }
 
+bool brightnessInPlace(QImage &image, int amount)
+{
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        return false;
+    amount = std::clamp(amount, -kBrightnessLimit, kBrightnessLimit);
+    std::array<uchar, 256> lut;
+    for (int i = 0; i < 256; ++i)
+        lut[i] = uchar(clamp255(i + amount));
+    const int w = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = line[x];
+            line[x] = qRgba(lut[qRed(c)], lut[qGreen(c)], lut[qBlue(c)], qAlpha(c));
+        }
+    }
+    return true;
+}
+
 int addBrightnessStep(int total, int step)
 {
     return std::clamp(total + step, -kBrightnessLimit, kBrightnessLimit);
@@ -336,14 +592,16 @@ QImage blur(const QImage &image, int radius)
     if (image.isNull())
         return image;
     radius = std::clamp(radius, 1, 20);
-    QImage a = toRgb32(image).copy();
-    QImage b(a.size(), a.format());
-    if (b.isNull())
-        return b;
-    // Three box passes come close to a Gaussian.
+    const QImage src = toRgb32(image);
+    QImage a = newPicture(src.size(), src.format());
+    QImage b = newPicture(src.size(), src.format());
+    if (a.isNull() || b.isNull())
+        return QImage();
+    std::vector<quint16> sums;
+    // Three box passes come close to a Gaussian; the first reads the source.
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(a, b, radius, true);
-        boxBlurPass(b, a, radius, false);
+        boxBlurRows(pass == 0 ? src : a, b, radius);
+        boxBlurColumns(b, a, radius, sums);
     }
     return a;
 }
@@ -353,16 +611,22 @@ QImage sharpen(const QImage &image, int amount)
     if (image.isNull())
         return image;
     amount = std::clamp(amount, 1, 100);
-    QImage src = toRgb32(image);
-    QImage soft = blur(src, 1);
-    QImage out = src.copy();
+    const QImage src = toRgb32(image);
+    // The result goes into the blurred copy, which nothing else holds.
+    QImage out = blur(src, 1);
+    if (out.isNull())
+        return out;
+    std::array<int, 511> boost; // by original - blurred, + 255
+    for (int d = -255; d <= 255; ++d)
+        boost[size_t(d + 255)] = d * amount * 2 / 100;
+    const int w = out.width();
     for (int y = 0; y < out.height(); ++y) {
-        const auto *s = reinterpret_cast<const QRgb *>(soft.constScanLine(y));
+        const auto *o = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         auto *d = reinterpret_cast<QRgb *>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            auto ch = [&](int o, int b) { return clamp255(o + (o - b) * amount * 2 / 100); };
-            d[x] = qRgba(ch(qRed(d[x]), qRed(s[x])), ch(qGreen(d[x]), qGreen(s[x])), ch(qBlue(d[x]), qBlue(s[x])),
-                         qAlpha(d[x]));
+        for (int x = 0; x < w; ++x) {
+            auto ch = [&](int v, int soft) { return clamp255(v + boost[size_t(v - soft + 255)]); };
+            d[x] = qRgba(ch(qRed(o[x]), qRed(d[x])), ch(qGreen(o[x]), qGreen(d[x])), ch(qBlue(o[x]), qBlue(d[x])),
+                         qAlpha(o[x]));
         }
     }
     return out;
@@ -371,23 +635,16 @@ QImage sharpen(const QImage &image, int amount)
 QImage emboss(const QImage &image, int depth)
 {
     depth = std::clamp(depth, 1, 10);
-    return neighbourhood(image, [depth](const QRgb *n) {
-        const int v = clamp255(128 + depth * (luma(n[8]) - luma(n[0])) / 2);
-        return qRgb(v, v, v);
-    });
+    return lumaNeighbourhood(image, [depth](const int *l) { return clamp255(128 + depth * (l[8] - l[0]) / 2); });
 }
 
 QImage edgeDetect(const QImage &image, int amount)
 {
     amount = std::clamp(amount, 1, 10);
-    return neighbourhood(image, [amount](const QRgb *n) {
-        int l[9];
-        for (int i = 0; i < 9; ++i)
-            l[i] = luma(n[i]);
+    return lumaNeighbourhood(image, [amount](const int *l) {
         const int gx = (l[2] + 2 * l[5] + l[8]) - (l[0] + 2 * l[3] + l[6]);
         const int gy = (l[6] + 2 * l[7] + l[8]) - (l[0] + 2 * l[1] + l[2]);
-        const int v = clamp255(int(std::sqrt(double(gx * gx + gy * gy)) * amount / 4));
-        return qRgb(v, v, v);
+        return clamp255(int(std::sqrt(double(gx * gx + gy * gy)) * amount / 4));
     });
 }
 
@@ -447,7 +704,7 @@ QImage mosaic(const QImage &image, int blockSize)
     if (image.isNull())
         return image;
     blockSize = std::clamp(blockSize, 2, 100);
-    QImage out = toRgb32(image).copy();
+    QImage out = pooledCopy(toRgb32(image));
     for (int by = 0; by < out.height(); by += blockSize) {
         const int bh = std::min(blockSize, out.height() - by);
         for (int bx = 0; bx < out.width(); bx += blockSize) {
@@ -478,7 +735,7 @@ QImage addNoise(const QImage &image, int amount)
     if (image.isNull())
         return image;
     amount = std::clamp(amount, 0, 255);
-    QImage out = toRgb32(image).copy();
+    QImage out = pooledCopy(toRgb32(image));
     if (amount == 0)
         return out;
     quint32 seed = 0x2545F491u; // fixed: the preview and the result match

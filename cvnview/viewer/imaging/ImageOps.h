@@ -16,6 +16,18 @@ class QPrinter;
 
 namespace corvina::ImageOps {
 
+// ---- picture buffers ------------------------------------------------------
+
+// A new picture whose memory comes from a small pool of buffers kept after
+// use: touching fresh memory costs more than most operations on it, so the
+// results of operations on big pictures reuse the buffers of the pictures
+// they replace. Small pictures get plain memory. Contents are undefined.
+QImage newPicture(QSize size, QImage::Format format);
+// A copy of image in such a buffer.
+QImage pooledCopy(const QImage &image);
+// Bytes held by the pool for reuse.
+qint64 pooledBytes();
+
 // ---- geometry -------------------------------------------------------------
 
 // Left-to-right mirror; keeps format and palette.
@@ -41,6 +53,9 @@ QImage brightness(const QImage &image, int amount);
 // brightness(original, total) after each step adds the steps up without the
 // clipping of one step eating into the next.
 int addBrightnessStep(int total, int step);
+// The same step on the picture's own buffer (RGB32 and ARGB32; false and
+// nothing done for other formats), so no new buffer is touched.
+bool brightnessInPlace(QImage &image, int amount);
 
 // ---- zoom rules -----------------------------------------------------------
 

@@ -294,6 +294,33 @@ private slots:
         QVERIFY(!printImage(printer, QImage(), QPoint(), QSize(1, 1)));
     }
 
+    // Big results reuse the memory of pictures let go; a picture's copies
+    // keep its memory until the last one goes.
+    void pictureBuffersAreReused()
+    {
+        const QSize size(2000, 1500); // 12 MB, worth keeping
+        QImage first = newPicture(size, QImage::Format_RGB32);
+        QVERIFY(!first.isNull());
+        first.fill(qRgb(1, 2, 3));
+        const uchar *memory = first.constBits();
+        QImage copy = first;
+        first = QImage();
+        QCOMPARE(copy.pixel(1999, 1499), qRgb(1, 2, 3));
+        const qint64 kept = pooledBytes();
+        copy = QImage();
+        QVERIFY(pooledBytes() >= kept + 12'000'000);
+        const QImage again = newPicture(size, QImage::Format_ARGB32);
+        QCOMPARE(again.constBits(), memory);
+        QCOMPARE(pooledBytes(), kept);
+        // Writing to a shared pooled picture detaches it, as any picture.
+        QImage shared = again;
+        shared.setPixel(0, 0, qRgb(9, 9, 9));
+        QVERIFY(shared.constBits() != again.constBits());
+        // Small pictures and impossible sizes stay out of the pool.
+        QCOMPARE(newPicture(QSize(10, 10), QImage::Format_RGB32).size(), QSize(10, 10));
+        QVERIFY(newPicture(QSize(100000, 100000), QImage::Format_RGB32).isNull());
+    }
+
     void clipboardRoundTrip()
     {
         const QImage src = gradient();

@@ -134,13 +134,15 @@ void TestImageOperations::menuByFileType_data()
     QTest::newRow("JPEG") << "a.jpg" << false
                           << "Advanced1=shown StretchImage1=shown TileImage1=shown CenterImage1=shown "
                              "AnimatedGIF1=hidden Zoom1=on ZoomArea1=on SaveAs1=on SaveChanges1=hidden N3=shown";
-    QTest::newRow("JPEG tiled") << "a.jpg" << true << "Advanced1=shown TileImage1=shown Zoom1=off ZoomArea1=off SaveAs1=on";
+    QTest::newRow("JPEG tiled") << "a.jpg" << true
+                                << "Advanced1=shown TileImage1=shown Zoom1=off ZoomArea1=off SaveAs1=on";
     QTest::newRow("animated GIF") << "animation.gif" << false
                                   << "Advanced1=hidden StretchImage1=shown TileImage1=shown CenterImage1=shown "
                                      "AnimatedGIF1=shown Zoom1=off ZoomArea1=off SaveAs1=on SaveChanges1=hidden";
-    QTest::newRow("metafile") << "a.wmf" << false
-                              << "Advanced1=hidden StretchImage1=hidden TileImage1=hidden CenterImage1=hidden "
-                                 "AnimatedGIF1=hidden Zoom1=off ZoomArea1=off SaveAs1=off SaveChanges1=hidden N3=hidden";
+    QTest::newRow("metafile")
+        << "a.wmf" << false
+        << "Advanced1=hidden StretchImage1=hidden TileImage1=hidden CenterImage1=hidden "
+           "AnimatedGIF1=hidden Zoom1=off ZoomArea1=off SaveAs1=off SaveChanges1=hidden N3=hidden";
     QTest::newRow("icon") << "a.ico" << false
                           << "Advanced1=hidden StretchImage1=hidden TileImage1=hidden CenterImage1=shown "
                              "AnimatedGIF1=hidden Zoom1=off SaveAs1=on SaveChanges1=hidden N3=shown";
@@ -178,18 +180,51 @@ void TestImageOperations::displayCommands_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("stored"); // Image values written; "-" for none
-    QTest::newRow("stretch on") << "a.png" << "CenterImage1" << "Stretch" << "StretchImage1 CenterImage1"
+    QTest::newRow("stretch on") << "a.png"
+                                << "CenterImage1"
+                                << "Stretch"
+                                << "StretchImage1 CenterImage1"
                                 << "StretchImage=1 TileImage=0";
-    QTest::newRow("tile turns stretch off") << "a.png" << "StretchImage1" << "Tile" << "TileImage1"
+    QTest::newRow("tile turns stretch off") << "a.png"
+                                            << "StretchImage1"
+                                            << "Tile"
+                                            << "TileImage1"
                                             << "StretchImage=0 TileImage=1";
-    QTest::newRow("stretch turns tile off") << "a.png" << "TileImage1" << "Stretch" << "StretchImage1"
+    QTest::newRow("stretch turns tile off") << "a.png"
+                                            << "TileImage1"
+                                            << "Stretch"
+                                            << "StretchImage1"
                                             << "StretchImage=1 TileImage=0";
-    QTest::newRow("tile off") << "a.png" << "TileImage1" << "Tile" << "" << "StretchImage=0 TileImage=0";
-    QTest::newRow("centre off") << "a.png" << "CenterImage1" << "Center" << "" << "CenterImage=0";
-    QTest::newRow("animation off") << "animation.gif" << "AnimatedGIF1" << "AnimatedGif" << "" << "AnimatedGIF=0";
-    QTest::newRow("metafile: stretch does nothing") << "a.wmf" << "" << "Stretch" << "" << "-";
-    QTest::newRow("still: animation item hidden") << "a.png" << "" << "AnimatedGif" << "" << "-";
-    QTest::newRow("icon: tile does nothing") << "a.ico" << "" << "Tile" << "" << "-";
+    QTest::newRow("tile off") << "a.png"
+                              << "TileImage1"
+                              << "Tile"
+                              << ""
+                              << "StretchImage=0 TileImage=0";
+    QTest::newRow("centre off") << "a.png"
+                                << "CenterImage1"
+                                << "Center"
+                                << ""
+                                << "CenterImage=0";
+    QTest::newRow("animation off") << "animation.gif"
+                                   << "AnimatedGIF1"
+                                   << "AnimatedGif"
+                                   << ""
+                                   << "AnimatedGIF=0";
+    QTest::newRow("metafile: stretch does nothing") << "a.wmf"
+                                                    << ""
+                                                    << "Stretch"
+                                                    << ""
+                                                    << "-";
+    QTest::newRow("still: animation item hidden") << "a.png"
+                                                  << ""
+                                                  << "AnimatedGif"
+                                                  << ""
+                                                  << "-";
+    QTest::newRow("icon: tile does nothing") << "a.ico"
+                                             << ""
+                                             << "Tile"
+                                             << ""
+                                             << "-";
 }
 
 void TestImageOperations::displayCommands()
@@ -319,8 +354,7 @@ void TestImageOperations::operationsChangePixels_data()
             const QRgb c = f.pixel(x, y);
             flipped.setPixel(3 - x, y, c);
             rotated.setPixel(1 - y, x, c); // clockwise
-            brighter.setPixel(x, y,
-                              qRgb(qMin(255, qRed(c) + 10), qMin(255, qGreen(c) + 10), qMin(255, qBlue(c) + 10)));
+            brighter.setPixel(x, y, qRgb(qMin(255, qRed(c) + 10), qMin(255, qGreen(c) + 10), qMin(255, qBlue(c) + 10)));
             darker.setPixel(x, y, qRgb(qMax(0, qRed(c) - 10), qMax(0, qGreen(c) - 10), qMax(0, qBlue(c) - 10)));
         }
     QTest::newRow("flip") << "flip" << flipped;
@@ -488,8 +522,8 @@ void TestImageOperations::rightClickOpensMenu_data()
     QTest::newRow("still, left") << "image" << int(FileKind::StillImage) << int(Qt::LeftButton) << false;
     QTest::newRow("video, right") << "image" << int(FileKind::Video) << int(Qt::RightButton) << false;
     QTest::newRow("filled GIF view, right") << "gif" << int(FileKind::AnimatedGif) << int(Qt::RightButton) << true;
-    QTest::newRow("empty GIF view, right") << "empty gif" << int(FileKind::AnimatedGif) << int(Qt::RightButton)
-                                           << false;
+    QTest::newRow("empty GIF view, right")
+        << "empty gif" << int(FileKind::AnimatedGif) << int(Qt::RightButton) << false;
 }
 
 void TestImageOperations::rightClickOpensMenu()

@@ -366,6 +366,14 @@ void TPMultiImage::replaceInPlace(const QImage &image)
     emit pictureChanged();
 }
 
+// The pixels changed in the held buffer; size and place stay.
+void TPMultiImage::changedInPlace()
+{
+    m_cache = QImage();
+    update();
+    emit pictureChanged();
+}
+
 // ---- display modes -----------------------------------------------------------
 
 void TPMultiImage::setFlag(bool ImageDisplayFlags::*flag, bool on)
@@ -648,7 +656,10 @@ void TPMultiImage::mirror()
 {
     if (m_picture.isNull() || !ensureFullPicture())
         return;
-    replaceInPlace(ImageOps::mirror(m_picture));
+    // In the picture's own buffer: a fresh one of this size costs more to
+    // touch than the mirror itself.
+    m_picture.mirror(true, false);
+    changedInPlace();
 }
 
 void TPMultiImage::rotate(double degrees)
@@ -662,7 +673,10 @@ void TPMultiImage::changeBrightness(int step)
 {
     if (m_picture.isNull() || !ensureFullPicture())
         return;
-    replaceInPlace(ImageOps::brightness(m_picture, step));
+    if (ImageOps::brightnessInPlace(m_picture, step))
+        changedInPlace();
+    else
+        replaceInPlace(ImageOps::brightness(m_picture, step));
 }
 
 bool TPMultiImage::showEffectsDialog()

@@ -186,6 +186,7 @@ private:
     void adoptRedecode(const Decoded &d);
     void install(const QImage &image, QSize fullSize, bool reduced, bool animate);
     void replaceInPlace(const QImage &image);
+    void changedInPlace();
     void geometryChanged();
     void layoutBars();
     void applyOffset(QPointF offset);
