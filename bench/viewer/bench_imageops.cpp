@@ -123,9 +123,8 @@ int main(int argc, char **argv)
     report("brightness -10", timeIt(repeats, [&] { view.changeBrightness(-10); }));
     for (const ImageOps::ImageEffect &effect : ImageOps::imageEffects()) {
         const QByteArray name = effect.name.toUtf8();
-        report(name.constData(), timeIt(repeats, [&] {
-                   view.setPicture(effect.apply(view.picture(), effect.defaultAmount), false);
-               }));
+        report(name.constData(),
+               timeIt(repeats, [&] { view.setPicture(effect.apply(view.picture(), effect.defaultAmount), false); }));
     }
 
     // A big JPEG shown stretched is held reduced; the first operation
