@@ -99,12 +99,10 @@ struct WindowDivider {
 };
 
 #ifdef __SSE2__
-// Four channels of one pixel as 16-bit lanes, and back.
+// Four channels of one pixel as 16-bit lanes.
 inline __m128i pixelLanes(const uchar *p)
 {
-    quint32 v;
-    std::memcpy(&v, p, 4);
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_loadu_si32(p), _mm_setzero_si128());
 }
 #endif
 
@@ -122,13 +120,19 @@ void boxBlurRows(const QImage &src, QImage &dst, int radius)
             sum = _mm_add_epi16(sum, pixelLanes(in + 4 * std::clamp(k, 0, w - 1)));
         const __m128i factor = _mm_set1_epi16(short(divide.factor));
         const __m128i shift = _mm_cvtsi32_si128(divide.shift);
-        for (int x = 0; x < w; ++x) {
+        const auto step = [&](int x, const uchar *add, const uchar *sub) {
             const __m128i q = _mm_srl_epi16(_mm_mulhi_epu16(sum, factor), shift);
-            const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(q, q));
-            std::memcpy(out + 4 * x, &packed, 4);
-            sum = _mm_add_epi16(sum, pixelLanes(in + 4 * std::min(x + radius + 1, w - 1)));
-            sum = _mm_sub_epi16(sum, pixelLanes(in + 4 * std::max(x - radius, 0)));
-        }
+            _mm_storeu_si32(out + 4 * x, _mm_packus_epi16(q, q));
+            sum = _mm_sub_epi16(_mm_add_epi16(sum, pixelLanes(add)), pixelLanes(sub));
+        };
+        // Edges clamp their neighbours; the middle needs no clamping.
+        int x = 0;
+        for (; x < std::min(radius, w); ++x)
+            step(x, in + 4 * std::min(x + radius + 1, w - 1), in + 4 * std::max(x - radius, 0));
+        for (; x < w - radius - 1; ++x)
+            step(x, in + 4 * (x + radius + 1), in + 4 * (x - radius));
+        for (; x < w; ++x)
+            step(x, in + 4 * std::min(x + radius + 1, w - 1), in + 4 * std::max(x - radius, 0));
 #else
         quint32 sum[4] = {0, 0, 0, 0};
         for (int k = -radius; k <= radius; ++k) {
