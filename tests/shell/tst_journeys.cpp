@@ -793,6 +793,8 @@ void TestJourneys::runExplorerThenCopy()
     QTest::keyClick(view(), Qt::Key_F8);
     const QString current = m_main->fileList()->directory();
     QCOMPARE(seen, (QStringList{"Run Explorer|Explore directory|" + current, "Copy Files|Enter target &directory|"}));
+}
+
 // A picture clicked in the list, flipped from the image menu opened by a
 // right click on it, then F4: the full-screen window shows the flipped
 // picture over the main window's screen until Escape.
