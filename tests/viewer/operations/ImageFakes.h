@@ -72,12 +72,15 @@ public:
     QList<ListedFile> listedFiles(bool) const override { return {}; }
     QStringList operationFiles() const override { return {}; }
     std::optional<ListedFile> focusedFile() const override { return {}; }
+    QStringList bookmarks() const override { return {}; }
     void refreshFileList() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return &area; }
     void focusFileList() override { }
     void removeSelectedListBoxEntries() override { }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *name) const override { return options.contains(name); }
     QWidget *dialogParent() override { return dialogParentWidget ? dialogParentWidget : &area; }
