@@ -26,6 +26,9 @@ PACKAGES=(
   dbus-x11 libglib2.0-bin
   # each test's private session bus
   dbus-daemon
+  # desktop wallpaper: GSettings through GIO, the GNOME schemas, and feh for
+  # plain X11 window managers (also the root window test under Xvfb)
+  libglib2.0-dev gsettings-desktop-schemas feh
   # tests and benchmarks (util-linux: unshare and setpriv for the file
   # operation fault tests; libglib2.0-bin above: gio trash to compare with)
   libbenchmark-dev xvfb xauth util-linux
