@@ -99,8 +99,7 @@ QString PlasmaWallpaper::script(const QString &picture, WallpaperStyle style)
                           "    d.writeConfig(\"Image\", image);\n"
                           "    d.writeConfig(\"FillMode\", %2);\n"
                           "}\n")
-        .arg(jsString(url))
-        .arg(fill);
+        .arg(jsString(url), QString::number(fill));
 }
 
 ApplyOutcome PlasmaWallpaper::apply(const QString &picture, WallpaperStyle style)
