@@ -7,6 +7,7 @@
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/Paths.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
 #include "cvnview/batch/ListBoxModel.h"
@@ -23,6 +24,7 @@
 #include "cvnview/viewer/FullScreenForm.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/WallpaperForm.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -37,6 +39,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeView>
@@ -101,6 +104,7 @@ private slots:
     void deleteAndRenameByKeys();
     void runExplorerThenCopy();
     void imageMenuFlipThenFullScreen();
+    void wallpaperFromFileMenuThenCtrlW();
 
 private:
     TMainForm *start();
@@ -845,6 +849,47 @@ void TestJourneys::imageMenuFlipThenFullScreen()
     QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("FullScreenForm")});
     // The preview keeps its edit.
     QCOMPARE(image->picture().pixel(31, 0), qRgb(255, 0, 0));
+}
+
+// The file menu's "Set As Desktop Wallpaper" on a JPEG reaches a GNOME
+// desktop (GSettings held in memory); Ctrl+W then opens the dialog as set.
+void TestJourneys::wallpaperFromFileMenuThenCtrlW()
+{
+    qputenv("XDG_CURRENT_DESKTOP", "GNOME");
+    qputenv("GSETTINGS_BACKEND", "memory");
+    start();
+    rightClickItem(QStringLiteral("b.jpg"));
+    QMenu *menu = m_main->popup(QStringLiteral("FileListPopup1"));
+    QTRY_VERIFY(menu->isVisible());
+    QAction *item = m_main->action(QStringLiteral("SetAsDesktopWallpaper1"));
+    QVERIFY(item->isVisible());
+    QString named;
+    m_dialogs->dialogHandler = [&named](QDialog *d) {
+        auto *form = qobject_cast<TWallpaperForm *>(d);
+        named = form->Wallpaper->text();
+        form->DisplayItems[0]->click(); // "&Tile"
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_COMPARE(named, m_dir->filePath(QStringLiteral("b.jpg")));
+    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->messages.value(0).text));
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Control Panel\\Desktop"), false));
+    QCOMPARE(reg.ReadString(QStringLiteral("TileWallpaper")), QStringLiteral("1"));
+    const QString shown = reg.ReadString(QStringLiteral("Wallpaper"));
+    QVERIFY2(shown.startsWith(dataFolder() + QStringLiteral("cvnview-")), qPrintable(shown));
+    QVERIFY(QFileInfo::exists(dataFolder() + QStringLiteral("cvnview.bmp")));
+
+    bool tiled = false;
+    m_dialogs->dialogHandler = [&](QDialog *d) {
+        auto *form = qobject_cast<TWallpaperForm *>(d);
+        named = form->Wallpaper->text();
+        tiled = form->DisplayItems[0]->isChecked();
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(view(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(named, shown);
+    QVERIFY(tiled);
 }
 
 QTEST_MAIN(TestJourneys)
