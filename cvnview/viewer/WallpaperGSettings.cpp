@@ -9,7 +9,9 @@
 
 #pragma push_macro("signals")
 #undef signals
+#define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 #pragma pop_macro("signals")
 
 namespace corvina {
@@ -122,6 +124,15 @@ ApplyOutcome GSettingsWallpaper::apply(const QString &picture, WallpaperStyle st
             return failed(QStringLiteral("The desktop setting %1 does not take \"%2\".")
                               .arg(QLatin1String(key), QString::fromUtf8(value)));
     }
+
+    // Without dconf GLib falls back to a file or memory of its own, which no
+    // desktop reads; only one asked for by name (tests) is taken.
+    GSettingsBackend *backend = g_settings_backend_get_default();
+    const QByteArray backendType = G_OBJECT_TYPE_NAME(backend);
+    g_object_unref(backend);
+    if ((backendType == "GMemorySettingsBackend" || backendType == "GKeyfileSettingsBackend")
+        && qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND"))
+        return failed(QStringLiteral("No desktop settings service (dconf) is installed."));
 
     Owned<GSettings, unrefObject> settings{g_settings_new_full(schema.p, nullptr, nullptr)};
     for (const auto &[key, value] : values) {

@@ -216,7 +216,8 @@ private slots:
     void mechanismByDesktop();
     void layoutAndPathByDesktop_data();
     void layoutAndPathByDesktop();
-    void gsettingsWithoutSchemaIsAnError();
+    void gsettingsFailuresAreErrors_data();
+    void gsettingsFailuresAreErrors();
     void plasmaRefusalOrAbsenceIsAnError();
     void xfceFailuresAreErrors();
 
@@ -890,31 +891,51 @@ void TestWallpaper::layoutAndPathByDesktop()
     QCOMPARE(held.second, picture);
 }
 
-// A missing schema is an error, not the abort g_settings_new() would give.
-// Checked in a child run without any schema, since GIO reads the schema
-// folders once per process.
-void TestWallpaper::gsettingsWithoutSchemaIsAnError()
+void TestWallpaper::gsettingsFailuresAreErrors_data()
 {
+    QTest::addColumn<QStringList>("environment"); // NAME=value; NAME= removes it
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no schema") << QStringList{"GSETTINGS_SCHEMA_DIR=@", "XDG_DATA_DIRS=@"} << "is not installed";
+    // Without its modules GIO finds no dconf and keeps settings in memory.
+    QTest::newRow("no dconf") << QStringList{"GIO_MODULE_DIR=@", "GSETTINGS_BACKEND="}
+                              << "No desktop settings service (dconf) is installed.";
+}
+
+// A missing schema is an error, not the abort g_settings_new() would give;
+// settings no desktop can see are no success. Checked in a child run, since
+// GIO reads its schema folders and modules once per process.
+void TestWallpaper::gsettingsFailuresAreErrors()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, error);
     if (m_child) {
         for (const auto flavour : {GSettingsWallpaper::Gnome, GSettingsWallpaper::Mate}) {
             const ApplyOutcome outcome = GSettingsWallpaper(flavour).apply(QStringLiteral("/a.bmp"), {});
             QVERIFY(!outcome.ok);
-            QVERIFY2(outcome.error.contains(QLatin1String("is not installed")), qPrintable(outcome.error));
+            QVERIFY2(outcome.error.contains(error), qPrintable(outcome.error));
         }
         return;
     }
     QTemporaryDir empty;
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("CORVINA_WALLPAPER_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("GSETTINGS_SCHEMA_DIR"), empty.path());
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), empty.path());
+    for (const QString &pair : environment) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        const QString value = pair.section(QLatin1Char('='), 1);
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value == QLatin1String("@") ? empty.path() : value);
+    }
+    QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("gsettingsWithoutSchemaIsAnError")});
+    const QString function =
+        QStringLiteral("gsettingsFailuresAreErrors:") + QString::fromLatin1(QTest::currentDataTag());
+    child.start(QCoreApplication::applicationFilePath(), {function});
     QVERIFY(child.waitForFinished(20000));
     const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
-    QVERIFY2(output.contains("PASS   : TestWallpaper::gsettingsWithoutSchemaIsAnError()"), output.constData());
+    QVERIFY2(output.contains("PASS   : TestWallpaper::gsettingsFailuresAreErrors("), output.constData());
 }
 
 void TestWallpaper::plasmaRefusalOrAbsenceIsAnError()
