@@ -1,6 +1,7 @@
 // The wallpaper dialog and command against a recording desktop, and each
 // real mechanism against a stand-in of its desktop: GSettings in memory,
-// a Plasma shell on the private session bus, xfconf-query and feh as scripts.
+// a Plasma shell on the private session bus, xfconf-query and feh as scripts,
+// and feh for real on a private X server.
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
@@ -24,6 +25,8 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QThread>
 #include <QToolButton>
@@ -220,6 +223,8 @@ private slots:
     void gsettingsFailuresAreErrors();
     void plasmaRefusalOrAbsenceIsAnError();
     void xfceFailuresAreErrors();
+    void fehPaintsTheRootWindow_data();
+    void fehPaintsTheRootWindow();
 
 private:
     enum Mechanism { Gnome, Cinnamon, Mate, Plasma, Xfce, Feh };
@@ -980,6 +985,80 @@ void TestWallpaper::xfceFailuresAreErrors()
     outcome = XfceWallpaper(m_tools.filePath(QStringLiteral("bin/missing"))).apply(QStringLiteral("/a.bmp"), {});
     QVERIFY(!outcome.ok);
     QVERIFY(outcome.error.startsWith(QLatin1String("missing could not be started")));
+}
+
+void TestWallpaper::fehPaintsTheRootWindow_data()
+{
+    QTest::addColumn<WallpaperStyle>("style");
+    QTest::addColumn<QList<QPoint>>("red");
+    QTest::addColumn<QList<QPoint>>("blue");
+    QTest::addColumn<QList<QPoint>>("black");
+
+    // A 20x20 picture, red left, blue right, on a 320x240 screen.
+    using P = QList<QPoint>;
+    QTest::newRow("tile") << WallpaperStyle::Tile << P{{5, 5}, {25, 5}, {305, 235}} << P{{15, 5}, {35, 25}} << P{};
+    QTest::newRow("center") << WallpaperStyle::Center << P{{155, 115}} << P{{165, 125}} << P{{5, 5}, {175, 115}};
+    QTest::newRow("fit") << WallpaperStyle::Fit << P{{5, 5}, {80, 200}} << P{{240, 120}, {315, 235}} << P{};
+}
+
+// feh for real on a private X server, the picture under an awkward name;
+// the root window read back.
+void TestWallpaper::fehPaintsTheRootWindow()
+{
+    QFETCH(WallpaperStyle, style);
+    QFETCH(QList<QPoint>, red);
+    QFETCH(QList<QPoint>, blue);
+    QFETCH(QList<QPoint>, black);
+    const QString feh = QStandardPaths::findExecutable(QStringLiteral("feh"));
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+    if (feh.isEmpty() || xvfb.isEmpty() || import.isEmpty())
+        QSKIP("feh, Xvfb and ImageMagick's import are needed");
+
+    int number = 150 + int(QCoreApplication::applicationPid() % 100);
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))
+           || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        ++number;
+    const QString display = QStringLiteral(":%1").arg(number);
+    QProcess server;
+    // -noreset: the root window keeps its picture after feh, its only
+    // client, has gone.
+    server.start(xvfb,
+                 {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("320x240x24"),
+                  QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    QVERIFY(server.waitForStarted(5000));
+    const auto stop = qScopeGuard([&server] {
+        server.terminate();
+        if (!server.waitForFinished(3000))
+            server.kill();
+        server.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), 10000);
+
+    const QString picture = writeImage(m_folder->filePath(kAwkwardName), halves({20, 20}), "BMP");
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", display.toLatin1());
+    const ApplyOutcome outcome = RootWindowWallpaper(RootWindowWallpaper::Feh, feh).apply(picture, style);
+    qputenv("DISPLAY", oldDisplay);
+    QVERIFY2(outcome.ok, qPrintable(outcome.error));
+
+    QProcess grab;
+    grab.start(import,
+               {QStringLiteral("-display"), display, QStringLiteral("-window"), QStringLiteral("root"),
+                QStringLiteral("png:-")});
+    QVERIFY(grab.waitForFinished(15000));
+    const QImage root = QImage::fromData(grab.readAllStandardOutput(), "PNG");
+    QCOMPARE(root.size(), QSize(320, 240));
+    const auto near = [&root](const QPoint &p, const QColor &c) {
+        const QColor got(root.pixel(p));
+        return qAbs(got.red() - c.red()) < 40 && qAbs(got.green() - c.green()) < 40 && qAbs(got.blue() - c.blue()) < 40;
+    };
+    for (const QPoint &p : red)
+        QVERIFY2(near(p, Qt::red), qPrintable(QStringLiteral("red at %1,%2").arg(p.x()).arg(p.y())));
+    for (const QPoint &p : blue)
+        QVERIFY2(near(p, Qt::blue), qPrintable(QStringLiteral("blue at %1,%2").arg(p.x()).arg(p.y())));
+    for (const QPoint &p : black)
+        QVERIFY2(near(p, Qt::black), qPrintable(QStringLiteral("black at %1,%2").arg(p.x()).arg(p.y())));
 }
 
 QTEST_MAIN(TestWallpaper)
