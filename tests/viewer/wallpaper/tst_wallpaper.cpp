@@ -58,11 +58,15 @@ public:
         return focused.isEmpty() ? std::nullopt : std::optional<ListedFile>(ListedFile{focused, 0, false});
     }
     QStringList operationFiles() const override { return {}; }
+    QStringList bookmarks() const override { return {}; }
     void refreshFileList() override { }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     void updateStatus() override { }
     void closePreview() override { }
     QWidget *previewArea() override { return nullptr; }
     void focusFileList() override { }
+    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *) const override { return false; }
     QWidget *dialogParent() override { return nullptr; }
