@@ -33,7 +33,7 @@ TBookmarkForm::TBookmarkForm(BookmarkCommand &command, QWidget *parent)
     Bookmark->setModel(m_list);
     Bookmark->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Bookmark->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Bookmark->setFixedSize(360, 217);
+    Bookmark->setMinimumSize(240, 120);
 
     auto glyphButton = [this](const char *name, const QString &tip, const QString &icon) {
         auto *b = new QToolButton(this);
@@ -68,10 +68,14 @@ TBookmarkForm::TBookmarkForm(BookmarkCommand &command, QWidget *parent)
     buttons->addStretch();
     buttons->addWidget(BitBtn1);
     auto *layout = new QVBoxLayout(this);
+    // The list takes what the buttons leave, so nothing overlaps at the
+    // designed size; a larger font grows the dialog instead.
+    layout->setContentsMargins(8, 6, 8, 8);
+    layout->setSpacing(6);
     layout->addLayout(tools);
-    layout->addWidget(Bookmark);
+    layout->addWidget(Bookmark, 1);
     layout->addLayout(buttons);
-    setFixedSize(386, 278);
+    setFixedSize(QSize(386, 278).expandedTo(layout->minimumSize()));
 
     connectGuarded(SpeedButton8, &QToolButton::clicked, this, [this] { SpeedButton8Click(); });
     connectGuarded(SpeedButton7, &QToolButton::clicked, this, [this] { SpeedButton7Click(); });

@@ -142,7 +142,16 @@ void TestBookmarks::dialogControls()
     QCOMPARE(form.windowTitle(), QStringLiteral("Bookmarks"));
     QCOMPARE(form.size(), QSize(386, 278));
     QCOMPARE(form.property("helpContext").toInt(), 140);
-    QCOMPARE(form.Bookmark->size(), QSize(360, 217));
+    // At the designed size the list and the buttons share the dialog without
+    // overlapping, the list near its designed 360 x 217.
+    form.layout()->activate();
+    const QRect list = form.Bookmark->geometry();
+    QVERIFY(list.width() >= 360 && list.height() >= 190);
+    for (QWidget *w : {static_cast<QWidget *>(form.SpeedButton8), static_cast<QWidget *>(form.SpeedButton7),
+                       static_cast<QWidget *>(form.Button1), static_cast<QWidget *>(form.BitBtn1)}) {
+        QVERIFY2(!w->geometry().intersects(list), qPrintable(w->objectName()));
+        QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+    }
     QCOMPARE(form.Bookmark->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(form.SpeedButton8->toolTip(), QStringLiteral("Add bookmark"));
     QCOMPARE(form.SpeedButton7->toolTip(), QStringLiteral("Delete bookmark"));
