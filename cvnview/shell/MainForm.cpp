@@ -85,7 +85,7 @@ void TMainForm::createCommands()
     m_fullScreen = std::make_unique<FullScreenCommand>(host, *m_host);
     m_imageOperations = std::make_unique<ImageOperationsCommand>(host, *m_host, *m_fullScreen);
     m_wallpaper = std::make_unique<WallpaperCommand>(host);
-    m_slideShow = std::make_unique<SlideShowCommand>(host);
+    m_slideShow = std::make_unique<SlideShowCommand>(host, *m_host);
     m_zip = std::make_unique<ZipCommand>(host);
     m_mail = std::make_unique<MailCommand>(host);
     m_listBoxCommands = std::make_unique<ListBoxCommands>(host, *m_listBoxModel);

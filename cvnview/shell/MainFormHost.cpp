@@ -6,6 +6,7 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/FittedLabels.h"
 #include "cvnview/shell/MainForm.h"
+#include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
@@ -263,6 +264,32 @@ bool MainFormHost::stepToFile(int direction, const QList<FileKind> &kinds)
 void MainFormHost::popupImageMenu(QPoint globalPos)
 {
     m_main->popup(QStringLiteral("ImagePopup"))->popup(globalPos);
+}
+
+int MainFormHost::delayTime() const
+{
+    return m_main->optForm() ? m_main->optForm()->delayTime() : 5;
+}
+
+void MainFormHost::setOptionBox(const char *name, bool on)
+{
+    if (m_main->optForm())
+        m_main->optForm()->setChecked(name, on);
+}
+
+QStringList MainFormHost::listBoxEntries() const
+{
+    return m_main->listBoxModel()->paths();
+}
+
+bool MainFormHost::listBoxContains(const QString &path) const
+{
+    return m_main->listBoxModel()->contains(path);
+}
+
+void MainFormHost::addListBoxEntry(const QString &path, qint64 size)
+{
+    m_main->listBoxModel()->AddListBoxEntry(path, size);
 }
 
 } // namespace corvina

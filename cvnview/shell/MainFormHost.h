@@ -4,12 +4,13 @@
 #include "common/CommandHost.h"
 #include "cvnview/viewer/ImageViewHost.h"
 #include "cvnview/viewer/PreviewDispatch.h"
+#include "cvnview/viewer/SlideShowCommand.h"
 
 namespace corvina {
 
 class TMainForm;
 
-class MainFormHost : public CommandHost, public PreviewHost, public ImageViewHost {
+class MainFormHost : public CommandHost, public PreviewHost, public ImageViewHost, public SlideShowHost {
 public:
     explicit MainFormHost(TMainForm *main)
         : m_main(main)
@@ -53,6 +54,12 @@ public:
     void applyDisplayOptions() override;
     bool stepToFile(int direction, const QList<FileKind> &kinds) override;
     void popupImageMenu(QPoint globalPos) override;
+
+    int delayTime() const override;
+    void setOptionBox(const char *name, bool on) override;
+    QStringList listBoxEntries() const override;
+    bool listBoxContains(const QString &path) const override;
+    void addListBoxEntry(const QString &path, qint64 size) override;
 
 private:
     TMainForm *m_main;
