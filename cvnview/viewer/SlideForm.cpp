@@ -193,8 +193,8 @@ TSlideForm::TSlideForm(CommandHost &host, SlideShowHost &slides, const QStringLi
             [this] { GoToSlide(SlideStep::Previous); });
     connect(action(QStringLiteral("FirstImage1")), &QAction::triggered, this, [this] { GoToSlide(SlideStep::First); });
     connect(action(QStringLiteral("LastImage1")), &QAction::triggered, this, [this] { GoToSlide(SlideStep::Last); });
-    for (const char *name : {"Automatic1", "Showstatus1", "RandomDisplay1", "StretchImage1", "TileImage1", "ZoomIn1",
-                             "ZoomOut1"}) {
+    for (const char *name :
+         {"Automatic1", "Showstatus1", "RandomDisplay1", "StretchImage1", "TileImage1", "ZoomIn1", "ZoomOut1"}) {
         QAction *item = action(QLatin1String(name));
         connect(item, &QAction::triggered, this, [this, item] { toggled(item); });
     }
@@ -587,36 +587,21 @@ bool TSlideForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         switch (key) {
         case Qt::Key_Backspace:
         case Qt::Key_Left:
-        case Qt::Key_Up:
-            GoToSlide(SlideStep::Previous);
-            return true;
+        case Qt::Key_Up: GoToSlide(SlideStep::Previous); return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Right:
-        case Qt::Key_Down:
-            GoToSlide(SlideStep::Next);
-            return true;
-        case Qt::Key_Home:
-            GoToSlide(SlideStep::First);
-            return true;
-        case Qt::Key_End:
-            GoToSlide(SlideStep::Last);
-            return true;
-        default:
-            break;
+        case Qt::Key_Down: GoToSlide(SlideStep::Next); return true;
+        case Qt::Key_Home: GoToSlide(SlideStep::First); return true;
+        case Qt::Key_End: GoToSlide(SlideStep::Last); return true;
+        default: break;
         }
     }
     switch (key) {
     case Qt::Key_Space:
-    case Qt::Key_Insert:
-        Addtolistbox1Click();
-        return true;
-    case Qt::Key_Escape:
-        EndSlideShow1Click();
-        return true;
-    case Qt::Key_Asterisk:
-        Reload1Click();
-        return true;
+    case Qt::Key_Insert: Addtolistbox1Click(); return true;
+    case Qt::Key_Escape: EndSlideShow1Click(); return true;
+    case Qt::Key_Asterisk: Reload1Click(); return true;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
         if (plain != Qt::NoModifier && plain != Qt::ShiftModifier)
@@ -629,8 +614,7 @@ bool TSlideForm::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
             return false;
         action(QLatin1String(key == Qt::Key_H ? "StretchImage1" : "TileImage1"))->trigger();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

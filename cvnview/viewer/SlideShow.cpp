@@ -79,14 +79,10 @@ int SlideSequence::peek(SlideStep step) const
     if (n == 0)
         return 0;
     switch (step) {
-    case SlideStep::Next:
-        return m_random ? m_nextRandom : (m_index + 1 > n - 1 ? 0 : m_index + 1);
-    case SlideStep::Previous:
-        return m_random ? m_prevRandom : (m_index - 1 < 0 ? n - 1 : m_index - 1);
-    case SlideStep::First:
-        return 0;
-    case SlideStep::Last:
-        return n - 1;
+    case SlideStep::Next: return m_random ? m_nextRandom : (m_index + 1 > n - 1 ? 0 : m_index + 1);
+    case SlideStep::Previous: return m_random ? m_prevRandom : (m_index - 1 < 0 ? n - 1 : m_index - 1);
+    case SlideStep::First: return 0;
+    case SlideStep::Last: return n - 1;
     }
     return m_index;
 }
@@ -110,16 +106,11 @@ SlideMenuRules slideMenuRules(bool automatic, int slideKind, bool overFileList)
 static QString colourText(int bits)
 {
     switch (bits) {
-    case 4:
-        return QStringLiteral("16 color  ");
-    case 8:
-        return QStringLiteral("256 color  ");
-    case 16:
-        return QStringLiteral("High color  ");
-    case 24:
-        return QStringLiteral("True color  ");
-    default:
-        return QString::number(bits) + QLatin1String(" bits/pixel  ");
+    case 4: return QStringLiteral("16 color  ");
+    case 8: return QStringLiteral("256 color  ");
+    case 16: return QStringLiteral("High color  ");
+    case 24: return QStringLiteral("True color  ");
+    default: return QString::number(bits) + QLatin1String(" bits/pixel  ");
     }
 }
 

@@ -23,6 +23,7 @@
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/FullScreenForm.h"
 #include "cvnview/viewer/Player.h"
+#include "cvnview/viewer/SlideForm.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/WallpaperForm.h"
 #include "tests/support/TestSupport.h"
@@ -105,6 +106,7 @@ private slots:
     void runExplorerThenCopy();
     void imageMenuFlipThenFullScreen();
     void wallpaperFromFileMenuThenCtrlW();
+    void slideShowByKey();
 
 private:
     TMainForm *start();
@@ -890,6 +892,39 @@ void TestJourneys::wallpaperFromFileMenuThenCtrlW()
     QTest::keyClick(view(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(named, shown);
     QVERIFY(tiled);
+}
+
+void TestJourneys::slideShowByKey()
+{
+    start();
+    m_main->optForm()->setChecked("ManualSlideShow", true);
+    QStringList shown;
+    bool ended = false;
+    // The show runs its own modal loop: drive it from inside.
+    QTimer::singleShot(0, m_main, [&] {
+        TSlideForm *form = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TSlideForm *>(w); f && f->running())
+                    form = f;
+            return form != nullptr;
+        });
+        if (!form)
+            return;
+        shown << form->sequence().current();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Right);
+        shown << form->sequence().current();
+        QTest::keyClick(form, Qt::Key_Escape);
+        ended = !form->running();
+    });
+    QTest::keyClick(view(), Qt::Key_L, Qt::ControlModifier);
+    // Folders and other files are no slides; the order is the list's.
+    QCOMPARE(shown, QStringList({m_dir->filePath(QStringLiteral("a.bmp")), m_dir->filePath(QStringLiteral("b.jpg"))}));
+    QVERIFY(ended);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TSlideForm *>(w));
+    QVERIFY(m_main->isVisible());
 }
 
 QTEST_MAIN(TestJourneys)

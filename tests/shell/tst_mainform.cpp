@@ -462,8 +462,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
                                      << "PrintImage1Click";
     QTest::newRow("scanner") << "SelectScanner1"
                              << "SelectScanner1Click";
-    QTest::newRow("slide show") << "SlideShow2"
-                                << "SlideShow2Click";
     QTest::newRow("zip") << "CompressToZIP2"
                          << "CompressToZIPClick";
     QTest::newRow("mail") << "SendAsAttachments2"

@@ -93,9 +93,12 @@ public:
     int depth = 0;
     int deepest = 0;
     int openMs = 150;
+    std::function<void()> whileOpen;
     int message(QWidget *parent, const MessageRequest &request) override
     {
         deepest = std::max(deepest, ++depth);
+        if (whileOpen)
+            whileOpen();
         QElapsedTimer open;
         open.start();
         while (open.elapsed() < openMs)
@@ -272,8 +275,7 @@ void TestSlideShow::statusText_data()
     QTest::newRow("palette") << kSlideBitmap << "BMP" << 8 << name + " (BMP  640x480  8 bit  256 color  JPEG)";
     QTest::newRow("16 colours") << kSlideStill << "PCX" << 4 << name + " (PCX  640x480  4 bit  16 color  JPEG)";
     QTest::newRow("high colour") << kSlideStill << "BMP" << 16 << name + " (BMP  640x480  16 bit  High color  JPEG)";
-    QTest::newRow("other depth") << kSlideStill << "PNG" << 32
-                                 << name + " (PNG  640x480  32 bit  32 bits/pixel  JPEG)";
+    QTest::newRow("other depth") << kSlideStill << "PNG" << 32 << name + " (PNG  640x480  32 bit  32 bits/pixel  JPEG)";
     QTest::newRow("metafile: name only") << kSlideStill << "WMF" << 24 << name;
     QTest::newRow("icon: name only") << kSlideStill << "ICO" << 32 << name;
     QTest::newRow("load error: name only") << kSlideFailed << "JPEG" << 24 << name;
@@ -309,8 +311,7 @@ void TestSlideShow::startCheck_data()
     QTest::newRow("every GIF, images in order")
         << false << QStringList{"z.gif", "a.bmp", "m.ico"} << QStringList{"z.gif", "a.bmp", "m.ico"};
     QTest::newRow("list box: a folder named like an image") << true << QStringList{"dir.png/"} << QStringList{};
-    QTest::newRow("list box: images only")
-        << true << QStringList{"dir.png/", "x.tif", "y.doc"} << QStringList{"x.tif"};
+    QTest::newRow("list box: images only") << true << QStringList{"dir.png/", "x.tif", "y.doc"} << QStringList{"x.tif"};
 }
 
 void TestSlideShow::startCheck()
@@ -472,20 +473,21 @@ void TestSlideShow::boxesNeverPileUp()
     const QString b = dir.write("b.png", picture(Qt::green));
     auto form = startedForm(host, {a, b});
     QVERIFY(form->timer2().isActive());
-    // The folder is emptied during the show; the timer is much faster than
-    // the user closing the box.
+    QList<bool> advancingWhileOpen;
+    boxes.whileOpen = [&] { advancingWhileOpen << form->timer2().isActive(); };
+    // The folder is emptied during the show.
     QVERIFY(QFile::remove(a) && QFile::remove(b));
-    form->timer2().start(20);
-    QElapsedTimer run;
-    run.start();
-    while (run.elapsed() < 600)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QVERIFY(boxes.messages.size() >= 2);
+    form->timer2().start(300);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.messages.size(), 1, 2000);
+    // The delay starts again when the box is closed: the next box is a full
+    // interval away, not due at once.
+    QVERIFY2(form->timer2().remainingTime() > 200, qPrintable(QString::number(form->timer2().remainingTime())));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.messages.size(), 2, 2000);
+    QCOMPARE(advancingWhileOpen, QList<bool>({false, false}));
     QCOMPARE(boxes.deepest, 1);
     for (const auto &shown : std::as_const(boxes.messages))
         QVERIFY(shown.text.endsWith(" not found!"));
-    // Between boxes the show keeps advancing.
-    QVERIFY(form->timer2().isActive());
+    QCOMPARE(form->sequence().count(), 2); // nothing lost
     form->EndSlideShow1Click();
     QVERIFY(!form->timer2().isActive());
 }
