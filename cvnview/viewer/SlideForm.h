@@ -52,6 +52,11 @@ public:
     // Keeps (and starts, in this order) the jobs of these paths only.
     void want(const QStringList &paths);
     bool has(const QString &path) const { return m_jobs.contains(path); }
+    bool isReady(const QString &path) const
+    {
+        auto it = m_jobs.constFind(path);
+        return it != m_jobs.constEnd() && it->isFinished();
+    }
     // The slide, waiting for its job or decoding it now; decoded again when
     // the file changed since (or always when fresh).
     PreparedSlide take(const QString &path, bool fresh = false);
