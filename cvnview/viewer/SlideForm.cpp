@@ -340,8 +340,10 @@ void TSlideForm::ShowSlide(const QString &path, bool fresh)
             const bool wmf = suffix == u"WMF";
             m_image->setStretchRatio(true);
             m_image->setAutoSize(wmf);
-            m_image->setStretch(wmf);
-            m_image->setCenter(!wmf);
+            if (wmf)
+                m_image->setStretch(true);
+            else
+                m_image->setCenter(true);
             m_image->setTileWindow(false);
             m_image->setScrolling(false);
             m_image->setGeometry(rect());
@@ -349,6 +351,11 @@ void TSlideForm::ShowSlide(const QString &path, bool fresh)
         } else if (!slide.error.isEmpty()) {
             m_image->clear();
             loadFailed(slide.error);
+        } else if (slide.reduced && !qFuzzyCompare(m_image->zoom(), 1.0)) {
+            // A zoom carries over to the next slide, which then needs its
+            // whole picture rather than the copy fitted to the window.
+            m_image->setImageName(path);
+            ApplySlideDisplay();
         } else {
             m_image->setPicture(slide.image, true);
             m_shownPrepared = slide.reduced;

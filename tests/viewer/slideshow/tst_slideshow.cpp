@@ -134,6 +134,7 @@ private slots:
     void togglesStoreTheirOptions();
     void keysByMode();
     void addToListBox();
+    void iconKeepsItsOwnDisplay();
 };
 
 // ---- order ----
@@ -526,6 +527,13 @@ void TestSlideShow::predecodesTheSlidesDue()
     form->zoom(1.2);
     QVERIFY(!form->shownPrepared());
     QCOMPARE(form->image()->pictureSize(), QSize(1600, 1200));
+    QCOMPARE(form->image()->zoom(), 1.2);
+    // The zoom carries over, and so does the whole picture.
+    form->GoToSlide(SlideStep::Next);
+    QVERIFY(!form->shownPrepared());
+    QCOMPARE(form->image()->pictureSize(), QSize(1600, 1200));
+    form->zoom(0.8);
+    QCOMPARE(form->image()->zoom(), 1.2 * 0.8);
 
     // Automatic and random: only the slide drawn next is decoded ahead.
     form->action("Automatic1")->trigger();
@@ -647,6 +655,30 @@ void TestSlideShow::addToListBox()
     overList.listBox.clear();
     QTest::keyClick(fromList.get(), Qt::Key_Space);
     QVERIFY(overList.listBox.isEmpty());
+}
+
+void TestSlideShow::iconKeepsItsOwnDisplay()
+{
+    const QString icon = QStringLiteral(CORVINA_SHARED_DIR "/corpora/ico/image-rs/bmp-24bpp-mask.ico");
+    if (!QFile::exists(icon))
+        QSKIP("icon corpus not present");
+    TempFolder dir;
+    FakeHost host;
+    host.options << "ManualSlideShow";
+    ScriptedDialogProvider boxes;
+    ScopedDialogProvider scoped(&boxes);
+    auto form = startedForm(host, {dir.write("a.png", picture(Qt::red)), icon});
+    form->action("TileImage1")->trigger();
+    QVERIFY(form->image()->tileWindow());
+    form->GoToSlide(SlideStep::Next);
+    QVERIFY(boxes.messages.isEmpty());
+    QVERIFY(form->image()->hasPicture());
+    // Centred in its own size: the show's tile setting does not apply.
+    QVERIFY(!form->image()->tileWindow());
+    QVERIFY(!form->image()->scrolling());
+    QVERIFY(!form->image()->autoSize());
+    QVERIFY(form->image()->center());
+    QCOMPARE(form->statusText(), QStringLiteral("Slide 2 of 2 - bmp-24bpp-mask.ico"));
 }
 
 QTEST_MAIN(TestSlideShow)
