@@ -42,6 +42,7 @@ public:
     QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override { }
     void playerOnTop() override { }
+    void removeSelectedListBoxEntries() override { }
     int delayTime() const override { return 5; }
     void setOptionBox(const char *, bool) override { }
     QStringList listBoxEntries() const override { return {}; }

@@ -53,6 +53,7 @@ public:
     QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override { ++playerDown; }
     void playerOnTop() override { ++playerUp; }
+    void removeSelectedListBoxEntries() override { }
 
     int delayTime() const override { return delay; }
     void setOptionBox(const char *name, bool on) override { boxes.insert(name, on); }
