@@ -43,6 +43,9 @@ public:
     void playerNotOnTop() override { }
     void playerOnTop() override { }
     void removeSelectedListBoxEntries() override { }
+    QStringList bookmarks() const override { return {}; }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
     int delayTime() const override { return 5; }
     void setOptionBox(const char *, bool) override { }
     QStringList listBoxEntries() const override { return {}; }

@@ -54,6 +54,9 @@ public:
     void playerNotOnTop() override { ++playerDown; }
     void playerOnTop() override { ++playerUp; }
     void removeSelectedListBoxEntries() override { }
+    QStringList bookmarks() const override { return {}; }
+    void pruneMissingFiles() override { }
+    void closeSpecialView() override { }
 
     int delayTime() const override { return delay; }
     void setOptionBox(const char *name, bool on) override { boxes.insert(name, on); }
