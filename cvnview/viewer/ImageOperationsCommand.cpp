@@ -1,15 +1,25 @@
 #include "cvnview/viewer/ImageOperationsCommand.h"
 
 #include "common/AppState.h"
+#include "common/Dialogs.h"
+#include "common/Paths.h"
 #include "common/Settings.h"
+#include "cvnview/batch/TConvertForm.h"
 #include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageViewHost.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
 
 namespace corvina {
 
@@ -285,9 +295,97 @@ void ImageOperationsCommand::SaveChanges1Click()
     // is the one way to write the picture.
 }
 
+QImage ImageOperationsCommand::pictureToSave(QString *error)
+{
+    const QString shown = m_host.appState().currentFile();
+    switch (m_host.appState().currentKind()) {
+    case FileKind::StillImage:
+    case FileKind::Bitmap: {
+        TPMultiImage &view = m_images.imageView();
+        // Edits and pastes live only in the view; a reduced copy is decoded
+        // again at full size first.
+        return view.hasPicture() ? view.picture() : QImage();
+    }
+    case FileKind::AnimatedGif: {
+        if (m_images.gifView().isEmpty() || shown.isEmpty())
+            return {};
+        // The file shown, read again: its first frame is what gets saved.
+        const LoadResult loaded = loadImage(shown);
+        if (!loaded.ok() && error)
+            *error = loaded.error.isEmpty() ? QStringLiteral("Cannot read ") + shown : loaded.error;
+        return loaded.image;
+    }
+    default: return {};
+    }
+}
+
 void ImageOperationsCommand::SaveAs1Click()
 {
-    unavailable("SaveAs1Click");
+    ImagePopupPopup();
+    const QAction *item = m_images.imageMenuItem("SaveAs1");
+    const FileKind kind = m_host.appState().currentKind();
+    if (!item || !item->isEnabled() || !item->isVisible()
+        || (kind != FileKind::StillImage && kind != FileKind::Bitmap && kind != FileKind::AnimatedGif))
+        return;
+    QWidget *parent = m_host.dialogParent();
+    QString error;
+    const QImage picture = pictureToSave(&error);
+    if (picture.isNull()) {
+        if (error.isEmpty())
+            Dialogs::information(QStringLiteral("Please select file(s) first"), parent);
+        else
+            Dialogs::error(error, parent);
+        return;
+    }
+    m_host.playerNotOnTop();
+    saveWithDialog(picture, m_host.appState().currentFile());
+    m_host.playerOnTop();
+}
+
+void ImageOperationsCommand::saveWithDialog(const QImage &picture, const QString &source)
+{
+    QWidget *parent = m_host.dialogParent();
+    const QString folder = m_host.currentFolder();
+    // Made per use and freed on every way out.
+    TConvertForm form(parent);
+    form.setMode(TConvertForm::Mode::Save);
+    form.setCurrentFolder(folder);
+    form.TargetDir->setText(source);
+    // The picture's own size, so a kept "Resize" matches a rotated picture.
+    form.Width->setValue(picture.width());
+    form.Height->setValue(picture.height());
+    Dialogs::exec(&form);
+    if (!form.confirmed())
+        return;
+
+    const ConvertSettings settings = form.settings();
+    const QString text = form.TargetDir->text().trimmed();
+    if (nameOf(text).isEmpty()) {
+        Dialogs::error(QStringLiteral("Please enter a file name"), parent);
+        return;
+    }
+    QString target = ImageConvertEngine::saveModeTarget(text, settings.extension(), folder);
+    if (QDir::isRelativePath(target))
+        target = includeTrailingSlash(folder) + target;
+    const QFileInfo info(target);
+    if (info.isDir()) {
+        Dialogs::error(QStringLiteral("Cannot save ") + target + QStringLiteral(": it is a folder"), parent);
+        return;
+    }
+    // The old file is replaced only once the new one is written in full.
+    if ((info.exists() || info.isSymLink()) && form.PromptOverwrite->isChecked()
+        && !Dialogs::confirm(QStringLiteral("Overwrite ") + target + QStringLiteral("?"), parent))
+        return;
+    QString error;
+    if (!ImageConvertEngine::saveAs(picture, ImageConvertEngine::isIcon(source), target, settings, &error)) {
+        Dialogs::error(error.isEmpty() ? QStringLiteral("Cannot save ") + target : error, parent);
+        m_host.updateStatus();
+        return;
+    }
+    if (QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(folder))
+        m_host.refreshFileList();
+    else
+        m_host.updateStatus();
 }
 void ImageOperationsCommand::PrintImage1Click()
 {

@@ -3,10 +3,12 @@
 // file type, the display modes with their check marks, next and previous
 // image, zoom (also to a rubber band), flip, rotate, brightness, effects and
 // the clipboard. Every edit stays in memory until the picture is loaded
-// again. Save As, print and scan are not part of this build yet.
+// again; Save As writes the picture held with them. Scan is not part of this
+// build yet.
 
 #include "common/CommandHost.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 
@@ -77,6 +79,11 @@ private:
     void zoom(double factor);
     void writeStretchAndTile();
     bool checked(const char *item);
+    // The picture Save As writes: the view's, edits included, or an
+    // animated GIF's first frame; null when nothing is shown (error set
+    // when the file could not be read).
+    QImage pictureToSave(QString *error);
+    void saveWithDialog(const QImage &picture, const QString &source);
 
     ImageViewHost &m_images;
     FullScreenCommand &m_fullScreen;
