@@ -34,6 +34,8 @@ PACKAGES=(
   libbenchmark-dev xvfb xauth util-linux
   # side-by-side conversion benchmark (bench/imaging/convert_bench.sh)
   graphicsmagick libvips-tools
+  # print tests render the printed PDF back (pdftoppm)
+  poppler-utils
 )
 
 missing=()

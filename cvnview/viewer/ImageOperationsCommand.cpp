@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSpinBox>
 
 namespace corvina {
@@ -389,7 +391,34 @@ void ImageOperationsCommand::saveWithDialog(const QImage &picture, const QString
 }
 void ImageOperationsCommand::PrintImage1Click()
 {
-    unavailable("PrintImage1Click");
+    QImage picture;
+    switch (m_host.appState().currentKind()) {
+    case FileKind::StillImage:
+    case FileKind::Bitmap:
+        if (m_images.imageView().hasPicture())
+            picture = m_images.imageView().picture();
+        break;
+    case FileKind::AnimatedGif: picture = m_images.gifView().currentFrame(); break;
+    default: break;
+    }
+    if (picture.isNull())
+        return;
+    QWidget *parent = m_host.dialogParent();
+    m_host.playerNotOnTop();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
+    dialog.setAccessibleName(QStringLiteral("Print image"));
+    if (Dialogs::exec(&dialog) == QDialog::Accepted) {
+        // One printer pixel per picture pixel from the printable area's
+        // top-left corner; only a picture larger than that area shrinks.
+        const QSize area = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+        if (!ImageOps::printImage(printer, picture, QPoint(0, 0), ImageOps::fitWithin(picture.size(), area))) {
+            const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+            Dialogs::error(QStringLiteral("Cannot print the picture on ") + where, parent);
+        }
+    }
+    m_host.playerOnTop();
 }
 void ImageOperationsCommand::ScanImage1Click()
 {

@@ -841,8 +841,18 @@ bool printImage(QPrinter &printer, const QImage &image, QPoint pos, QSize sizeIn
     QPainter p;
     if (!p.begin(&printer))
         return false;
+    if (sizeInPixels != image.size())
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(pos, sizeInPixels), image);
     return p.end();
+}
+
+QSize fitWithin(QSize picture, QSize area)
+{
+    if (picture.isEmpty() || area.isEmpty() || (picture.width() <= area.width() && picture.height() <= area.height()))
+        return picture;
+    const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
+    return fitted.expandedTo(QSize(1, 1));
 }
 
 void copyToClipboard(const QImage &image)

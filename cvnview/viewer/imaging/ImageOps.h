@@ -138,6 +138,9 @@ const QList<ImageEffect> &imageEffects();
 // Prints the picture as one page at pos with size in printer pixels (no
 // scaling to the page). False when the printer could not start.
 bool printImage(QPrinter &printer, const QImage &image, QPoint pos, QSize sizeInPixels);
+// The picture's size, or scaled down to fit area with its proportions kept
+// (never below one pixel).
+QSize fitWithin(QSize picture, QSize area);
 // Needs a QGuiApplication. Copy puts the picture on the clipboard; paste
 // returns the clipboard's picture or a null image.
 void copyToClipboard(const QImage &image);

@@ -355,13 +355,27 @@ void TestSaveAs::awkwardTargets_data()
     QTest::addColumn<QString>("errorStart"); // empty: saved, no error
     QTest::addColumn<QString>("written"); // the file that must hold the new picture
 
-    QTest::newRow("a folder named like a picture") << "folder.png" << "Cannot save " << "";
-    QTest::newRow("no file name") << "sub/" << "Please enter a file name" << "";
-    QTest::newRow("missing folder") << "nowhere/new" << "Cannot create " << "";
-    QTest::newRow("read-only folder") << "locked/old" << "Cannot create " << "";
-    QTest::newRow("too large a resize") << "huge" << "" << "";
-    QTest::newRow("the shown file itself") << "shown" << "" << "shown.png";
-    QTest::newRow("a symbolic link") << "link" << "" << "real.png";
+    QTest::newRow("a folder named like a picture") << "folder.png"
+                                                   << "Cannot save "
+                                                   << "";
+    QTest::newRow("no file name") << "sub/"
+                                  << "Please enter a file name"
+                                  << "";
+    QTest::newRow("missing folder") << "nowhere/new"
+                                    << "Cannot create "
+                                    << "";
+    QTest::newRow("read-only folder") << "locked/old"
+                                      << "Cannot create "
+                                      << "";
+    QTest::newRow("too large a resize") << "huge"
+                                        << ""
+                                        << "";
+    QTest::newRow("the shown file itself") << "shown"
+                                           << ""
+                                           << "shown.png";
+    QTest::newRow("a symbolic link") << "link"
+                                     << ""
+                                     << "real.png";
 }
 
 void TestSaveAs::awkwardTargets()
@@ -421,8 +435,8 @@ void TestSaveAs::awkwardTargets()
         QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("link.png"))).isSymLink());
     }
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("folder.png"))).isDir());
-    QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::WriteOwner
-                                                                         | QFile::ExeOwner);
+    QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void TestSaveAs::listReReadOnlyForItsOwnFolder_data()
