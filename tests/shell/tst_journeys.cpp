@@ -12,6 +12,7 @@
 #include "common/Settings.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
+#include "cvnview/batch/TConvertForm.h"
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
@@ -31,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -107,6 +109,7 @@ private slots:
     void imageMenuFlipThenFullScreen();
     void wallpaperFromFileMenuThenCtrlW();
     void slideShowByKey();
+    void flipThenSaveAsByKey();
 
 private:
     TMainForm *start();
@@ -925,6 +928,42 @@ void TestJourneys::slideShowByKey()
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TSlideForm *>(w));
     QVERIFY(m_main->isVisible());
+}
+
+void TestJourneys::flipThenSaveAsByKey()
+{
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    QVERIFY(picture.save(m_dir->filePath(QStringLiteral("f.png"))));
+    start();
+    clickItem(QStringLiteral("f.png"));
+    TPMultiImage *image = m_main->imageView();
+    QTRY_VERIFY(image->hasPicture() && image->isVisible());
+    m_main->action(QStringLiteral("FlipImage1"))->trigger();
+
+    QString proposed;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TConvertForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        proposed = form->TargetDir->text();
+        form->TargetDir->setText(QStringLiteral("g"));
+        form->RadioGroup1->setCurrentIndex(3); // PNG
+        form->BitBtn1Click();
+        return form->result();
+    };
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : view(), Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(proposed, m_dir->filePath(QStringLiteral("f.png")));
+    QCOMPARE(m_dialogs->messages.size(), 0);
+    const QImage saved(m_dir->filePath(QStringLiteral("g.png")));
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture.mirrored(true, false));
+    // The list was read again and shows the new file.
+    QVERIFY(itemRect(QStringLiteral("g.png")).isValid());
 }
 
 QTEST_MAIN(TestJourneys)

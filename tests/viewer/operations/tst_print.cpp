@@ -143,23 +143,20 @@ void TestPrint::placedAtTopLeftOrFitted()
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
     const int in = 3;
     const QList<std::pair<QPoint, QRgb>> samples = {
-        {r.topLeft() + QPoint(in, in), red},
-        {QPoint(r.left() + in, r.bottom() - in), red},
-        {r.topRight() + QPoint(-in, in), blue},
-        {r.bottomRight() - QPoint(in, in), blue},
-        {r.topLeft() - QPoint(in, in), white},
-        {r.bottomRight() + QPoint(in, in), white},
-        {QPoint(r.right() + in, r.top() + in), white},
-        {QPoint(r.left() + in, r.bottom() + in), white},
+        {r.topLeft() + QPoint(in, in), red},           {QPoint(r.left() + in, r.bottom() - in), red},
+        {r.topRight() + QPoint(-in, in), blue},        {r.bottomRight() - QPoint(in, in), blue},
+        {r.topLeft() - QPoint(in, in), white},         {r.bottomRight() + QPoint(in, in), white},
+        {QPoint(r.right() + in, r.top() + in), white}, {QPoint(r.left() + in, r.bottom() + in), white},
     };
     for (const auto &[point, colour] : samples) {
         if (!page.rect().contains(point))
             continue;
         const QRgb got = page.pixel(point);
-        QVERIFY2(near(got, colour), qPrintable(QStringLiteral("(%1, %2) is #%3")
-                                                   .arg(point.x())
-                                                   .arg(point.y())
-                                                   .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))));
+        QVERIFY2(near(got, colour),
+                 qPrintable(QStringLiteral("(%1, %2) is #%3")
+                                .arg(point.x())
+                                .arg(point.y())
+                                .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))));
     }
 }
 
