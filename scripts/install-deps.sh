@@ -16,6 +16,8 @@ PACKAGES=(
   libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev
   # archives
   libzip-dev zipcmp zipmerge ziptool
+  # Info-ZIP, which the archive tests and benchmark compare against
+  zip unzip
   # media back end, MIDI synthesis and a General MIDI sound font
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-tools fluidsynth libfluidsynth-dev
