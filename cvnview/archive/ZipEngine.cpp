@@ -24,126 +24,82 @@ int zipResultFromLibzip(int zipError, int systemError)
     if (systemError == ENOSPC || systemError == EDQUOT)
         return ZipResult::DiskFull;
     switch (zipError) {
-    case ZIP_ER_OK:
-        return ZipResult::Ok;
-    case ZIP_ER_MULTIDISK:
-        return ZipResult::CantSpan;
+    case ZIP_ER_OK: return ZipResult::Ok;
+    case ZIP_ER_MULTIDISK: return ZipResult::CantSpan;
     case ZIP_ER_RENAME:
     case ZIP_ER_CLOSE:
     case ZIP_ER_WRITE:
     case ZIP_ER_RDONLY:
-    case ZIP_ER_REMOVE:
-        return ZipResult::CantWrite;
+    case ZIP_ER_REMOVE: return ZipResult::CantWrite;
     case ZIP_ER_SEEK:
     case ZIP_ER_READ:
     case ZIP_ER_TELL:
-    case ZIP_ER_OPEN:
-        return ZipResult::CantRead;
+    case ZIP_ER_OPEN: return ZipResult::CantRead;
     case ZIP_ER_NOENT:
-    case ZIP_ER_NOZIP:
-        return ZipResult::NoZip;
+    case ZIP_ER_NOZIP: return ZipResult::NoZip;
     case ZIP_ER_CRC:
     case ZIP_ER_ZLIB:
     case ZIP_ER_INCONS:
     case ZIP_ER_COMPRESSED_DATA:
     case ZIP_ER_COMPNOTSUPP:
-    case ZIP_ER_ENCRNOTSUPP:
-        return ZipResult::Damaged;
-    case ZIP_ER_EOF:
-        return ZipResult::Eof;
-    case ZIP_ER_TMPOPEN:
-        return ZipResult::TempFile;
-    case ZIP_ER_MEMORY:
-        return ZipResult::NoMemory;
-    case ZIP_ER_INVAL:
-        return ZipResult::BadCall;
-    case ZIP_ER_CANCELLED:
-        return ZipResult::Aborted;
-    default:
-        return ZipResult::Internal;
+    case ZIP_ER_ENCRNOTSUPP: return ZipResult::Damaged;
+    case ZIP_ER_EOF: return ZipResult::Eof;
+    case ZIP_ER_TMPOPEN: return ZipResult::TempFile;
+    case ZIP_ER_MEMORY: return ZipResult::NoMemory;
+    case ZIP_ER_INVAL: return ZipResult::BadCall;
+    case ZIP_ER_CANCELLED: return ZipResult::Aborted;
+    default: return ZipResult::Internal;
     }
 }
 
-ZipResultMessage zipResultMessage(const QString& operation, int code, int processed, int skipped)
+ZipResultMessage zipResultMessage(const QString &operation, int code, int processed, int skipped)
 {
     const QString counts = processed > 0
         ? QStringLiteral("\nFiles processed: %1\nFiles skipped: %2").arg(processed).arg(skipped)
         : QString();
-    auto warn = [&](const char* text) {
+    auto warn = [&](const char *text) {
         return ZipResultMessage{ZipResultMessage::Warning, QString::fromLatin1(text) + counts};
     };
-    auto error = [](const char* text) { return ZipResultMessage{ZipResultMessage::Error, QString::fromLatin1(text)}; };
+    auto error = [](const char *text) { return ZipResultMessage{ZipResultMessage::Error, QString::fromLatin1(text)}; };
     switch (code) {
-    case 0:
-        return {ZipResultMessage::Information, operation + QStringLiteral(" completed.") + counts};
-    case 10:
-        return warn("Warning: Operation may not be completed successfully.");
-    case ZipResult::ArchiveChanged:
-        return warn("The archive has changed since it was listed; it is listed again.");
-    case 30:
-        return warn("Warning: No zip file to be updated");
-    case 40:
-        return warn("Warning: some files have been skipped.");
-    case 50:
-        return warn("Warning: empty zip file.");
-    case 100:
-        return error("Error: no zip file!");
-    case 110:
-        return error("Error: ZIP structure invalid");
-    case 120:
-        return error("Error: not enough memory!");
-    case 130:
-        return error("Error: bad call!");
-    case 140:
-        return error("Error: nothing to do!");
-    case 150:
-        return error("Error: disk full!");
-    case 160:
-        return error("Error: EOF encountered!");
-    case 180:
-        return error("Error: ZIP library is in use!");
-    case 190:
-        return error("Error: aborted by user!");
-    case 200:
-        return error("Error: test failed!");
-    case 210:
-        return error("Error: no file tested!");
-    case 240:
-        return error("Error: ZIP library not found!");
-    case 250:
-        return error("Error: internal logic error!");
-    case 280:
-        return error("Error: error creating temp file!");
-    case 290:
-        return error("Error: can't read ZIP file!");
-    case 300:
-        return error("Error: can't write ZIP file!");
-    case 310:
-        return error("Error: can't create ZIP file!");
-    case 350:
-        return error("Error in parent directory!");
-    case 370:
-        return error("Error: duplicate file names!");
-    case 380:
-        return error("Error: can't update ZIP dates!");
-    case 400:
-        return error("DOS error!");
-    case 410:
-        return error("Error: can't span multiple disks!");
-    case 420:
-        return error("Error: wrong disk!");
-    case 430:
-        return error("Error: bad call in multi disks mode!");
-    case 510:
-        return error("Error: can't create directory!");
-    default:
-        return {ZipResultMessage::Error, QStringLiteral("Error code: %1").arg(code)};
+    case 0: return {ZipResultMessage::Information, operation + QStringLiteral(" completed.") + counts};
+    case 10: return warn("Warning: Operation may not be completed successfully.");
+    case ZipResult::ArchiveChanged: return warn("The archive has changed since it was listed; it is listed again.");
+    case 30: return warn("Warning: No zip file to be updated");
+    case 40: return warn("Warning: some files have been skipped.");
+    case 50: return warn("Warning: empty zip file.");
+    case 100: return error("Error: no zip file!");
+    case 110: return error("Error: ZIP structure invalid");
+    case 120: return error("Error: not enough memory!");
+    case 130: return error("Error: bad call!");
+    case 140: return error("Error: nothing to do!");
+    case 150: return error("Error: disk full!");
+    case 160: return error("Error: EOF encountered!");
+    case 180: return error("Error: ZIP library is in use!");
+    case 190: return error("Error: aborted by user!");
+    case 200: return error("Error: test failed!");
+    case 210: return error("Error: no file tested!");
+    case 240: return error("Error: ZIP library not found!");
+    case 250: return error("Error: internal logic error!");
+    case 280: return error("Error: error creating temp file!");
+    case 290: return error("Error: can't read ZIP file!");
+    case 300: return error("Error: can't write ZIP file!");
+    case 310: return error("Error: can't create ZIP file!");
+    case 350: return error("Error in parent directory!");
+    case 370: return error("Error: duplicate file names!");
+    case 380: return error("Error: can't update ZIP dates!");
+    case 400: return error("DOS error!");
+    case 410: return error("Error: can't span multiple disks!");
+    case 420: return error("Error: wrong disk!");
+    case 430: return error("Error: bad call in multi disks mode!");
+    case 510: return error("Error: can't create directory!");
+    default: return {ZipResultMessage::Error, QStringLiteral("Error code: %1").arg(code)};
     }
 }
 
 namespace zipsupport {
 
-QByteArray realArchivePath(const QString& archive)
+QByteArray realArchivePath(const QString &archive)
 {
     const QFileInfo info(archive);
     if (info.exists())
@@ -151,7 +107,7 @@ QByteArray realArchivePath(const QString& archive)
     return QFile::encodeName(info.absoluteFilePath());
 }
 
-int codeOf(zip_error_t* error)
+int codeOf(zip_error_t *error)
 {
     const int sys = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
     return zipResultFromLibzip(zip_error_code_zip(error), sys);
@@ -166,9 +122,9 @@ int codeOfOpen(int zipError)
     return code;
 }
 
-std::optional<ZipArchiveStamp> fileStamp(const QByteArray& path)
+std::optional<ZipArchiveStamp> fileStamp(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.constData(), &st) != 0)
         return std::nullopt;
     ZipArchiveStamp stamp;
@@ -177,28 +133,29 @@ std::optional<ZipArchiveStamp> fileStamp(const QByteArray& path)
     return stamp;
 }
 
-bool checkSelection(zip_t* za, const QList<ZipEntryRef>& selected)
+bool checkSelection(zip_t *za, const QList<ZipEntryRef> &selected)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (const ZipEntryRef& ref : selected) {
+    for (const ZipEntryRef &ref : selected) {
         if (ref.index < 0 || ref.index >= count)
             return false;
-        const char* name = zip_get_name(za, zip_uint64_t(ref.index), ZIP_FL_ENC_RAW);
+        const char *name = zip_get_name(za, zip_uint64_t(ref.index), ZIP_FL_ENC_RAW);
         if (!name || QByteArray(name) != ref.rawName)
             return false;
     }
     return true;
 }
 
-WriteCallbacks::WriteCallbacks(zip_t* za, ZipEvents& events) : m_events(events)
+WriteCallbacks::WriteCallbacks(zip_t *za, ZipEvents &events)
+    : m_events(events)
 {
     zip_register_progress_callback_with_state(za, 0.001, &WriteCallbacks::progress, nullptr, this);
     zip_register_cancel_callback_with_state(za, &WriteCallbacks::cancel, nullptr, this);
 }
 
-void WriteCallbacks::progress(zip_t*, double done, void* self)
+void WriteCallbacks::progress(zip_t *, double done, void *self)
 {
-    auto* me = static_cast<WriteCallbacks*>(self);
+    auto *me = static_cast<WriteCallbacks *>(self);
     int processed = me->processedBefore;
     if (!me->names.empty()) {
         // libzip writes entries in index order, each taking an equal slice.
@@ -212,9 +169,9 @@ void WriteCallbacks::progress(zip_t*, double done, void* self)
     me->m_events.globalStatus(int(done * 100.0), processed);
 }
 
-int WriteCallbacks::cancel(zip_t*, void* self)
+int WriteCallbacks::cancel(zip_t *, void *self)
 {
-    return static_cast<WriteCallbacks*>(self)->m_events.abortRequested() ? 1 : 0;
+    return static_cast<WriteCallbacks *>(self)->m_events.abortRequested() ? 1 : 0;
 }
 
 } // namespace zipsupport
@@ -222,16 +179,16 @@ int WriteCallbacks::cancel(zip_t*, void* self)
 using namespace zipsupport;
 
 LibZipEngine::LibZipEngine()
-    : m_freeSpace([](const QString& dir) -> std::optional<quint64> {
-          QStorageInfo info(dir);
-          if (!info.isValid())
-              return std::nullopt;
-          return quint64(info.bytesAvailable());
-      })
+    : m_freeSpace([](const QString &dir) -> std::optional<quint64> {
+        QStorageInfo info(dir);
+        if (!info.isValid())
+            return std::nullopt;
+        return quint64(info.bytesAvailable());
+    })
 {
 }
 
-ZipListing LibZipEngine::list(const QString& archive)
+ZipListing LibZipEngine::list(const QString &archive)
 {
     ZipListing out;
     const QByteArray path = realArchivePath(archive);
@@ -241,7 +198,7 @@ ZipListing LibZipEngine::list(const QString& archive)
         return out;
     }
     int err = 0;
-    zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &err);
     if (!za) {
         out.code = codeOfOpen(err);
         return out;
@@ -259,16 +216,16 @@ ZipListing LibZipEngine::list(const QString& archive)
         ZipEntry e;
         e.index = i;
         e.name = QString::fromUtf8(st.name);
-        const char* raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         e.rawName = raw ? QByteArray(raw) : QByteArray();
         e.size = st.size;
         e.packedSize = st.comp_size;
-        e.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
+        e.mtime = st.mtime;
         e.crc = st.crc;
         e.encrypted = st.encryption_method != ZIP_EM_NONE;
         e.isDir = e.name.endsWith(QLatin1Char('/'));
         zip_uint32_t len = 0;
-        if (const char* c = zip_file_get_comment(za, zip_uint64_t(i), &len, 0))
+        if (const char *c = zip_file_get_comment(za, zip_uint64_t(i), &len, 0))
             e.comment = QString::fromUtf8(c, len);
         e.ratio = e.size > 0 && e.packedSize < e.size ? int((e.size - e.packedSize) * 100 / e.size) : 0;
         out.totalSize += e.size;
@@ -279,7 +236,7 @@ ZipListing LibZipEngine::list(const QString& archive)
     return out;
 }
 
-ZipRunResult LibZipEngine::remove(const ZipDeleteRequest& request, ZipEvents& events)
+ZipRunResult LibZipEngine::remove(const ZipDeleteRequest &request, ZipEvents &events)
 {
     ZipRunResult result;
     const QByteArray path = realArchivePath(request.archive);
@@ -293,7 +250,7 @@ ZipRunResult LibZipEngine::remove(const ZipDeleteRequest& request, ZipEvents& ev
         return result;
     }
     int err = 0;
-    zip_t* za = zip_open(path.constData(), 0, &err);
+    zip_t *za = zip_open(path.constData(), 0, &err);
     if (!za) {
         result.code = codeOfOpen(err);
         return result;
@@ -306,7 +263,7 @@ ZipRunResult LibZipEngine::remove(const ZipDeleteRequest& request, ZipEvents& ev
         return result;
     }
     QList<qint64> indices;
-    for (const ZipEntryRef& ref : request.selected)
+    for (const ZipEntryRef &ref : request.selected)
         indices.push_back(ref.index);
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
@@ -331,13 +288,15 @@ struct Source {
     QByteArray path; // full path, opened as it is
     QByteArray name; // stored name
     bool dir = false;
-    struct stat st {};
+    struct stat st { };
 };
 
 class Gatherer {
 public:
-    Gatherer(const ZipAddRequest& request, ZipEvents& events, ZipRunResult& result)
-        : m_request(request), m_events(events), m_result(result)
+    Gatherer(const ZipAddRequest &request, ZipEvents &events, ZipRunResult &result)
+        : m_request(request)
+        , m_events(events)
+        , m_result(result)
     {
         QString base = request.baseDir.isEmpty() ? QDir::currentPath() : request.baseDir;
         base = QDir::cleanPath(QDir(base).absolutePath());
@@ -355,7 +314,7 @@ public:
 
     std::vector<Source> run()
     {
-        for (const QString& file : m_request.files) {
+        for (const QString &file : m_request.files) {
             QByteArray path = QFile::encodeName(file);
             if (!path.startsWith('/'))
                 path = m_base + path;
@@ -367,7 +326,7 @@ public:
     }
 
 private:
-    QByteArray storedName(const QByteArray& path) const
+    QByteArray storedName(const QByteArray &path) const
     {
         if (path.startsWith(m_base))
             return path.mid(m_base.size());
@@ -377,13 +336,13 @@ private:
         return name;
     }
 
-    void skip(const QByteArray& path, ZipSkipReason reason)
+    void skip(const QByteArray &path, ZipSkipReason reason)
     {
         ++m_result.skipped;
         m_events.skipping(QFile::decodeName(path), reason);
     }
 
-    void visit(const QByteArray& path, bool selected)
+    void visit(const QByteArray &path, bool selected)
     {
         Source s;
         s.path = path;
@@ -396,7 +355,7 @@ private:
         if (m_hasSelf && s.st.st_dev == m_selfDev && s.st.st_ino == m_selfIno)
             return;
         if (S_ISDIR(s.st.st_mode)) {
-            struct stat lst {};
+            struct stat lst { };
             if (!selected && ::lstat(path.constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
                 return;
             s.dir = true;
@@ -426,15 +385,15 @@ private:
         m_sources.push_back(std::move(s));
     }
 
-    void recurse(const QByteArray& dirPath)
+    void recurse(const QByteArray &dirPath)
     {
-        DIR* d = ::opendir(dirPath.constData());
+        DIR *d = ::opendir(dirPath.constData());
         if (!d) {
             skip(dirPath, ZipSkipReason::Unreadable);
             return;
         }
         QList<QByteArray> names;
-        while (dirent* ent = ::readdir(d)) {
+        while (dirent *ent = ::readdir(d)) {
             const QByteArray n(ent->d_name);
             if (n == "." || n == "..")
                 continue;
@@ -445,13 +404,13 @@ private:
         ::closedir(d);
         std::sort(names.begin(), names.end());
         const QByteArray prefix = dirPath.endsWith('/') ? dirPath : dirPath + '/';
-        for (const QByteArray& n : names)
+        for (const QByteArray &n : names)
             visit(prefix + n, false);
     }
 
-    const ZipAddRequest& m_request;
-    ZipEvents& m_events;
-    ZipRunResult& m_result;
+    const ZipAddRequest &m_request;
+    ZipEvents &m_events;
+    ZipRunResult &m_result;
     QByteArray m_base;
     bool m_hasSelf = false;
     dev_t m_selfDev = 0;
@@ -459,10 +418,10 @@ private:
     std::vector<Source> m_sources;
 };
 
-bool isStored(const QByteArray& name, const ZipAddRequest& request)
+bool isStored(const QByteArray &name, const ZipAddRequest &request)
 {
     const QString upper = QFile::decodeName(name).toUpper();
-    for (const QString& ext : request.storedExtensions) {
+    for (const QString &ext : request.storedExtensions) {
         if (!ext.isEmpty() && upper.endsWith(ext.toUpper()))
             return true;
     }
@@ -471,7 +430,7 @@ bool isStored(const QByteArray& name, const ZipAddRequest& request)
 
 } // namespace
 
-ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
+ZipRunResult LibZipEngine::add(const ZipAddRequest &request, ZipEvents &events)
 {
     ZipRunResult result;
     // libzip writes no multi-disk sets.
@@ -480,7 +439,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
         return result;
     }
     const QByteArray path = realArchivePath(request.archive);
-    struct stat archiveSt {};
+    struct stat archiveSt { };
     const bool exists = ::stat(path.constData(), &archiveSt) == 0;
     if (!exists && request.mode == ZipAddMode::Freshen) {
         result.code = ZipResult::NoZipToUpdate;
@@ -493,7 +452,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
     const std::vector<Source> sources = gatherer.run();
 
     int err = 0;
-    zip_t* za = zip_open(path.constData(), exists ? 0 : ZIP_CREATE, &err);
+    zip_t *za = zip_open(path.constData(), exists ? 0 : ZIP_CREATE, &err);
     if (!za) {
         result.code = !exists && err == ZIP_ER_OPEN ? ZipResult::CantCreate : codeOfOpen(err);
         return result;
@@ -509,7 +468,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
     const int level = std::clamp(request.level, 0, 9);
     std::vector<QString> names;
     std::vector<QByteArray> added; // sources stored, for MoveFiles
-    for (const Source& s : sources) {
+    for (const Source &s : sources) {
         const zip_flags_t enc = s.name.isValidUtf8() ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW;
         const zip_int64_t existing = zip_name_locate(za, s.name.constData(), ZIP_FL_ENC_RAW);
         if (request.mode != ZipAddMode::Add) {
@@ -531,7 +490,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
             if (index < 0)
                 return fail(codeOf(zip_get_error(za)));
         } else {
-            zip_source_t* src = zip_source_file(za, s.path.constData(), 0, -1);
+            zip_source_t *src = zip_source_file(za, s.path.constData(), 0, -1);
             if (!src)
                 return fail(codeOf(zip_get_error(za)));
             index = zip_file_add(za, s.name.constData(), src, ZIP_FL_OVERWRITE | enc);
@@ -548,8 +507,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
         }
         zip_file_set_mtime(za, zip_uint64_t(index), s.st.st_mtime, 0);
         const zip_uint32_t mode = s.st.st_mode & (S_IFMT | 0777);
-        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                         (mode << 16) | (s.dir ? 0x10 : 0));
+        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (mode << 16) | (s.dir ? 0x10 : 0));
         if (names.size() <= size_t(index))
             names.resize(size_t(index) + 1);
         names[size_t(index)] = QFile::decodeName(s.path);
@@ -563,9 +521,9 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
     }
     if (result.processed == 0 && request.comment.isEmpty()) {
         zip_discard(za);
-        result.code = result.skipped > 0 ? ZipResult::FilesSkipped
+        result.code = result.skipped > 0      ? ZipResult::FilesSkipped
             : request.mode == ZipAddMode::Add ? ZipResult::NothingToDo
-                                               : ZipResult::Ok;
+                                              : ZipResult::Ok;
         return result;
     }
 
@@ -587,7 +545,7 @@ ZipRunResult LibZipEngine::add(const ZipAddRequest& request, ZipEvents& events)
 
     if (request.moveFiles) {
         // Only now that the archive holding them is on disk.
-        for (const QByteArray& p : added) {
+        for (const QByteArray &p : added) {
             if (::unlink(p.constData()) != 0)
                 qCWarning(lcArchive) << "could not remove moved file" << QFile::decodeName(p);
         }

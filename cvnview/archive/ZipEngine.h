@@ -9,7 +9,6 @@
 // questions to the UI thread itself. Failures come back as result codes,
 // never as exceptions.
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,7 +54,7 @@ struct ZipResultMessage {
     enum Kind { Information, Warning, Error } kind = Information;
     QString text;
 };
-ZipResultMessage zipResultMessage(const QString& operation, int code, int processed, int skipped);
+ZipResultMessage zipResultMessage(const QString &operation, int code, int processed, int skipped);
 
 enum class ZipAddMode { Add, Update, Freshen };
 enum class ZipExtractMode { All, Update, Freshen };
@@ -69,16 +68,18 @@ struct ZipArchiveStamp {
     qint64 size = -1;
     qint64 mtimeNs = 0;
     qint64 entryCount = -1;
-    bool operator==(const ZipArchiveStamp&) const = default;
+    bool operator==(const ZipArchiveStamp &) const = default;
 };
 
 struct ZipEntry {
     qint64 index = 0;
-    QString name;       // decoded: flagged or valid UTF-8 as UTF-8, else CP437
+    QString name; // decoded: flagged or valid UTF-8 as UTF-8, else CP437
     QByteArray rawName; // the stored bytes
     quint64 size = 0;
     quint64 packedSize = 0;
-    QDateTime modified;
+    // Seconds since the epoch, from the stored local DOS time; formatted
+    // by the view for the rows it shows (100,000 QDateTimes are slow).
+    qint64 mtime = 0;
     quint32 crc = 0;
     bool encrypted = false;
     bool isDir = false;
@@ -103,13 +104,13 @@ struct ZipEntryRef {
 struct ZipAddRequest {
     QString archive;
     QStringList files; // full paths, or relative to baseDir
-    QString baseDir;   // decides stored names only; empty: current folder
+    QString baseDir; // decides stored names only; empty: current folder
     ZipAddMode mode = ZipAddMode::Add;
     int level = 6;
     QStringList storedExtensions{QStringLiteral(".ZIP"), QStringLiteral(".LZH"), QStringLiteral(".ARC"),
                                  QStringLiteral(".ARJ"), QStringLiteral(".ZOO")};
     QString password; // empty: no encryption
-    QString comment;  // empty: the archive keeps its comment
+    QString comment; // empty: the archive keeps its comment
     bool recurse = true;
     bool includeHidden = false;
     bool includeDirEntries = false;
@@ -145,14 +146,14 @@ struct ZipRunResult {
 };
 
 enum class ZipSkipReason {
-    NotRegular,   // FIFO, device, socket: never opened
-    Unreadable,   // source could not be opened
-    UnsafeName,   // ".." component
-    UnsafeLink,   // a link pointing outside the target, or a path through a link
+    NotRegular, // FIFO, device, socket: never opened
+    Unreadable, // source could not be opened
+    UnsafeName, // ".." component
+    UnsafeLink, // a link pointing outside the target, or a path through a link
     TypeConflict, // folder against file
-    Exists,       // replace answered no, or overwrite never
-    Password,     // skipped at the password question
-    Damaged,      // CRC or data error, or more bytes than declared
+    Exists, // replace answered no, or overwrite never
+    Password, // skipped at the password question
+    Damaged, // CRC or data error, or more bytes than declared
     WriteFailed,
 };
 
@@ -165,21 +166,21 @@ public:
         Q_UNUSED(percent);
         Q_UNUSED(processed);
     }
-    virtual void status(const QString& path) { Q_UNUSED(path); }
-    virtual void skipping(const QString& name, ZipSkipReason reason)
+    virtual void status(const QString &path) { Q_UNUSED(path); }
+    virtual void skipping(const QString &name, ZipSkipReason reason)
     {
         Q_UNUSED(name);
         Q_UNUSED(reason);
     }
     // Polled per buffer; true ends the run with code 190.
     virtual bool abortRequested() { return false; }
-    virtual ZipReplaceAnswer replace(const QString& path)
+    virtual ZipReplaceAnswer replace(const QString &path)
     {
         Q_UNUSED(path);
         return ZipReplaceAnswer::Skip;
     }
     // Fill `password` and answer Use to try it.
-    virtual ZipPasswordAnswer passwordQuery(const QString& entryName, QString& password)
+    virtual ZipPasswordAnswer passwordQuery(const QString &entryName, QString &password)
     {
         Q_UNUSED(entryName);
         Q_UNUSED(password);
@@ -190,24 +191,24 @@ public:
 class ZipEngine {
 public:
     virtual ~ZipEngine() = default;
-    virtual ZipListing list(const QString& archive) = 0;
-    virtual ZipRunResult add(const ZipAddRequest& request, ZipEvents& events) = 0;
-    virtual ZipRunResult extract(const ZipExtractRequest& request, ZipEvents& events) = 0;
-    virtual ZipRunResult remove(const ZipDeleteRequest& request, ZipEvents& events) = 0;
+    virtual ZipListing list(const QString &archive) = 0;
+    virtual ZipRunResult add(const ZipAddRequest &request, ZipEvents &events) = 0;
+    virtual ZipRunResult extract(const ZipExtractRequest &request, ZipEvents &events) = 0;
+    virtual ZipRunResult remove(const ZipDeleteRequest &request, ZipEvents &events) = 0;
 };
 
 class LibZipEngine : public ZipEngine {
 public:
     // Bytes free in a folder; empty when unknown.
-    using FreeSpace = std::function<std::optional<quint64>(const QString& dir)>;
+    using FreeSpace = std::function<std::optional<quint64>(const QString &dir)>;
 
     LibZipEngine();
     void setFreeSpace(FreeSpace probe) { m_freeSpace = std::move(probe); }
 
-    ZipListing list(const QString& archive) override;
-    ZipRunResult add(const ZipAddRequest& request, ZipEvents& events) override;
-    ZipRunResult extract(const ZipExtractRequest& request, ZipEvents& events) override;
-    ZipRunResult remove(const ZipDeleteRequest& request, ZipEvents& events) override;
+    ZipListing list(const QString &archive) override;
+    ZipRunResult add(const ZipAddRequest &request, ZipEvents &events) override;
+    ZipRunResult extract(const ZipExtractRequest &request, ZipEvents &events) override;
+    ZipRunResult remove(const ZipDeleteRequest &request, ZipEvents &events) override;
 
 private:
     FreeSpace m_freeSpace;

@@ -25,12 +25,18 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
     ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    Fd(Fd &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Fd &operator=(Fd &&other) noexcept
     {
         reset(std::exchange(other.m_fd, -1));
         return *this;
@@ -57,7 +63,7 @@ std::optional<QList<QByteArray>> safeComponents(QByteArray name)
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         name.remove(0, 2);
     QList<QByteArray> parts;
-    for (const QByteArray& part : name.split('/')) {
+    for (const QByteArray &part : name.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
         if (part == "..")
@@ -68,12 +74,12 @@ std::optional<QList<QByteArray>> safeComponents(QByteArray name)
 }
 
 // True when a link at `parent` components pointing at `target` stays inside.
-bool linkStaysInside(const QList<QByteArray>& parent, const QByteArray& target)
+bool linkStaysInside(const QList<QByteArray> &parent, const QByteArray &target)
 {
     if (target.isEmpty() || target.startsWith('/'))
         return false;
     qsizetype depth = parent.size();
-    for (const QByteArray& part : target.split('/')) {
+    for (const QByteArray &part : target.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
         if (part == "..") {
@@ -89,10 +95,14 @@ bool linkStaysInside(const QList<QByteArray>& parent, const QByteArray& target)
 enum class Outcome { Ok, WrongPassword, Damaged, Aborted, DiskFull, WriteFailed };
 
 struct RunState {
-    RunState(ZipEvents& e, ZipRunResult& r) : events(e), result(r) {}
-    ZipEvents& events;
-    ZipRunResult& result;
-    zip_t* za = nullptr;
+    RunState(ZipEvents &e, ZipRunResult &r)
+        : events(e)
+        , result(r)
+    {
+    }
+    ZipEvents &events;
+    ZipRunResult &result;
+    zip_t *za = nullptr;
     int root = -1;
     quint64 totalBytes = 0;
     quint64 doneBytes = 0;
@@ -101,7 +111,7 @@ struct RunState {
     bool replaceAll = false;
     std::vector<char> buffer = std::vector<char>(256 * 1024);
 
-    void skip(const QString& name, ZipSkipReason reason)
+    void skip(const QString &name, ZipSkipReason reason)
     {
         ++result.skipped;
         events.skipping(name, reason);
@@ -116,11 +126,11 @@ struct RunState {
 
 // Opens the folder chain below the root, creating missing folders; a link
 // or a file in the way fails with ELOOP or ENOTDIR.
-Fd openDirChain(int root, const QList<QByteArray>& parts, qsizetype count, int& error)
+Fd openDirChain(int root, const QList<QByteArray> &parts, qsizetype count, int &error)
 {
     Fd fd(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     for (qsizetype i = 0; i < count && fd.valid(); ++i) {
-        const char* part = parts[i].constData();
+        const char *part = parts[i].constData();
         int next = ::openat(fd.get(), part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(fd.get(), part, 0777) != 0 && errno != EEXIST) {
@@ -131,7 +141,7 @@ Fd openDirChain(int root, const QList<QByteArray>& parts, qsizetype count, int& 
         }
         if (next < 0) {
             error = errno;
-            struct stat st {};
+            struct stat st { };
             if (::fstatat(fd.get(), part, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 error = ELOOP;
             return Fd();
@@ -152,10 +162,10 @@ ZipSkipReason reasonOf(int error)
 
 // Writes one entry under a hidden name in `dir`; on success the temporary
 // name is returned in `tmpName` with the file complete and checked.
-Outcome writeEntry(RunState& s, zip_uint64_t index, const zip_stat_t& st, const QString& password, int dir,
-                   const QByteArray& leaf, mode_t mode, QByteArray& tmpName)
+Outcome writeEntry(RunState &s, zip_uint64_t index, const zip_stat_t &st, const QString &password, int dir,
+                   const QByteArray &leaf, mode_t mode, QByteArray &tmpName)
 {
-    zip_file_t* zf = st.encryption_method != ZIP_EM_NONE
+    zip_file_t *zf = st.encryption_method != ZIP_EM_NONE
         ? zip_fopen_index_encrypted(s.za, index, 0, password.toUtf8().constData())
         : zip_fopen_index(s.za, index, 0);
     if (!zf) {
@@ -228,10 +238,10 @@ Outcome writeEntry(RunState& s, zip_uint64_t index, const zip_stat_t& st, const 
     return Outcome::Ok;
 }
 
-bool matchesAny(const QList<QRegularExpression>& masks, const QString& name)
+bool matchesAny(const QList<QRegularExpression> &masks, const QString &name)
 {
     const QString bare = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QRegularExpression& re : masks) {
+    for (const QRegularExpression &re : masks) {
         if (re.match(bare).hasMatch() || re.match(name).hasMatch())
             return true;
     }
@@ -240,7 +250,7 @@ bool matchesAny(const QList<QRegularExpression>& masks, const QString& name)
 
 } // namespace
 
-ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& events)
+ZipRunResult LibZipEngine::extract(const ZipExtractRequest &request, ZipEvents &events)
 {
     ZipRunResult result;
     const QByteArray path = realArchivePath(request.archive);
@@ -250,13 +260,13 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
         return result;
     }
     int err = 0;
-    zip_t* za = zip_open(path.constData(), ZIP_RDONLY, &err);
+    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &err);
     if (!za) {
         result.code = codeOfOpen(err);
         return result;
     }
     struct Closer {
-        zip_t* za;
+        zip_t *za;
         ~Closer() { zip_discard(za); }
     } closer{za};
 
@@ -269,11 +279,11 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
             result.code = ZipResult::ArchiveChanged;
             return result;
         }
-        for (const ZipEntryRef& ref : *request.selected)
+        for (const ZipEntryRef &ref : *request.selected)
             work.push_back(zip_uint64_t(ref.index));
     } else {
         QList<QRegularExpression> masks;
-        for (const QString& mask : request.masks) {
+        for (const QString &mask : request.masks) {
             const QString m = mask.trimmed();
             masks.push_back(m == QLatin1String("*.*")
                                 ? QRegularExpression(QStringLiteral(".*"))
@@ -281,7 +291,7 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
                                                      QRegularExpression::CaseInsensitiveOption));
         }
         for (zip_int64_t i = 0; i < count; ++i) {
-            const char* name = zip_get_name(za, zip_uint64_t(i), 0);
+            const char *name = zip_get_name(za, zip_uint64_t(i), 0);
             if (name && matchesAny(masks, QString::fromUtf8(name)))
                 work.push_back(zip_uint64_t(i));
         }
@@ -292,8 +302,7 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
     }
 
     const QFileInfo targetInfo(request.targetDir);
-    Fd root(::open(QFile::encodeName(targetInfo.absoluteFilePath()).constData(),
-                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd root(::open(QFile::encodeName(targetInfo.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
         result.code = ZipResult::CantCreateDir;
         return result;
@@ -369,7 +378,7 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
             s.skip(name, reasonOf(error));
             continue;
         }
-        struct stat existing {};
+        struct stat existing { };
         const bool exists = ::fstatat(dir.get(), leaf.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists && S_ISDIR(existing.st_mode)) {
             s.skip(name, ZipSkipReason::TypeConflict);
@@ -409,7 +418,7 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
         if (isLink) {
             // A link's target is its data; it is made only when it stays inside.
             QByteArray target;
-            zip_file_t* zf = encrypted ? nullptr : zip_fopen_index(za, index, 0);
+            zip_file_t *zf = encrypted ? nullptr : zip_fopen_index(za, index, 0);
             if (zf && st.size <= 4096) {
                 target.resize(qsizetype(st.size));
                 if (zip_fread(zf, target.data(), st.size) != zip_int64_t(st.size))
@@ -421,8 +430,8 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
                 s.skip(name, ZipSkipReason::UnsafeLink);
                 continue;
             }
-            const QByteArray tmp = '.' + leaf.left(200) + ".link-"
-                + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            const QByteArray tmp =
+                '.' + leaf.left(200) + ".link-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
             if (::symlinkat(target.constData(), dir.get(), tmp.constData()) != 0
                 || ::renameat(dir.get(), tmp.constData(), dir.get(), leaf.constData()) != 0) {
                 ::unlinkat(dir.get(), tmp.constData(), 0);
@@ -433,9 +442,8 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest& request, ZipEvents& 
             continue;
         }
 
-        const mode_t mode = unixMode && (S_ISREG(unixMode) || !(unixMode & S_IFMT))
-            ? (unixMode & 0777)
-            : (0666 & ~umaskNow);
+        const mode_t mode =
+            unixMode && (S_ISREG(unixMode) || !(unixMode & S_IFMT)) ? (unixMode & 0777) : (0666 & ~umaskNow);
         Outcome outcome = Outcome::Ok;
         QByteArray tmpName;
         for (;;) {

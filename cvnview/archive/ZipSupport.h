@@ -11,25 +11,25 @@ namespace corvina::zipsupport {
 
 // The archive's real path: a link is followed so the rewrite replaces the
 // file it points to, not the link.
-QByteArray realArchivePath(const QString& archive);
-int codeOf(zip_error_t* error);
+QByteArray realArchivePath(const QString &archive);
+int codeOf(zip_error_t *error);
 int codeOfOpen(int zipError);
 // Size and mtime; entryCount left for the caller.
-std::optional<ZipArchiveStamp> fileStamp(const QByteArray& path);
-bool checkSelection(zip_t* za, const QList<ZipEntryRef>& selected);
+std::optional<ZipArchiveStamp> fileStamp(const QByteArray &path);
+bool checkSelection(zip_t *za, const QList<ZipEntryRef> &selected);
 
 // Progress and Abort inside zip_close.
 class WriteCallbacks {
 public:
-    WriteCallbacks(zip_t* za, ZipEvents& events);
+    WriteCallbacks(zip_t *za, ZipEvents &events);
     std::vector<QString> names; // source path by entry index, empty for old entries
-    std::vector<int> ordinal;   // files of ours before each index
+    std::vector<int> ordinal; // files of ours before each index
     int processedBefore = 0;
 
 private:
-    static void progress(zip_t*, double done, void* self);
-    static int cancel(zip_t*, void* self);
-    ZipEvents& m_events;
+    static void progress(zip_t *, double done, void *self);
+    static int cancel(zip_t *, void *self);
+    ZipEvents &m_events;
     size_t lastSlot = size_t(-1);
 };
 

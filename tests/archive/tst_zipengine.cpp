@@ -27,7 +27,12 @@ namespace {
 // One entry of an archive made with libzip for a test.
 struct Item {
     Item(QByteArray n, QByteArray d, quint32 mode = 0, zip_uint16_t em = ZIP_EM_NONE, QByteArray pw = {}, time_t t = 0)
-        : name(std::move(n)), data(std::move(d)), unixMode(mode), encryption(em), password(std::move(pw)), mtime(t)
+        : name(std::move(n))
+        , data(std::move(d))
+        , unixMode(mode)
+        , encryption(em)
+        , password(std::move(pw))
+        , mtime(t)
     {
     }
     QByteArray name;
@@ -189,9 +194,11 @@ private slots:
     void namesAreDecodedByGuess_data();
     void namesAreDecodedByGuess();
     void infoZipArchivesWithPassword();
+    void wrongPasswordPassingTheCheckByte();
     void aesFromLibzip_data();
     void aesFromLibzip();
     void abortKeepsArchiveByteForByte();
+    void sourceVanishingMidWrite();
     void commentKeptUnlessGiven();
     void updateAndFreshenAllowForDosTime();
     void refusedBeforeWriting();
@@ -210,6 +217,7 @@ private slots:
     void crcErrorOnPlainEntry();
     void bombs();
     void modesAndTimesRestored();
+    void extractUpdateAndFreshen();
     void abortDuringExtraction();
 };
 
@@ -291,7 +299,9 @@ void TestZipEngine::namesAreDecodedByGuess_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("utf-8") << QByteArray("\xc3\xbc.txt") << QStringLiteral("\u00fc.txt");
-    QTest::newRow("cp437") << QByteArray("\x81" "ber.txt") << QStringLiteral("\u00fcber.txt");
+    QTest::newRow("cp437") << QByteArray("\x81"
+                                         "ber.txt")
+                           << QStringLiteral("\u00fcber.txt");
     QTest::newRow("cp437 box drawing") << QByteArray("\xc9\xcd.txt") << QStringLiteral("\u2554\u2550.txt");
 }
 
@@ -323,8 +333,9 @@ void TestZipEngine::infoZipArchivesWithPassword()
     writeFile(src + QStringLiteral("/one.txt"), compressible(3000));
     writeFile(src + QStringLiteral("/sub/two.bin"), noise(3000));
     const QString zip = dir.filePath(QStringLiteral("info.zip"));
-    QCOMPARE(runTool(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-P"),
-                                             QStringLiteral("secret"), zip, QStringLiteral(".")},
+    QCOMPARE(runTool(QStringLiteral("zip"),
+                     {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("secret"), zip,
+                      QStringLiteral(".")},
                      src),
              0);
 
@@ -339,6 +350,39 @@ void TestZipEngine::infoZipArchivesWithPassword()
     QCOMPARE(readFile(out + QStringLiteral("/one.txt")), compressible(3000));
     QCOMPARE(readFile(out + QStringLiteral("/sub/two.bin")), noise(3000));
     QCOMPARE(tree(out), (QStringList{QStringLiteral("one.txt"), QStringLiteral("sub"), QStringLiteral("sub/two.bin")}));
+}
+
+// Traditional encryption lets one wrong password in 256 through its check;
+// the data then fails, and the user is asked again instead of given garbage.
+void TestZipEngine::wrongPasswordPassingTheCheckByte()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("t.zip"));
+    makeZip(zip, {{"a.txt", compressible(20000), 0, ZIP_EM_TRAD_PKWARE, "secret"}});
+    QString impostor;
+    {
+        int err = 0;
+        zip_t *za = zip_open(QFile::encodeName(zip).constData(), ZIP_RDONLY, &err);
+        QVERIFY(za);
+        for (int i = 0; i < 100000 && impostor.isEmpty(); ++i) {
+            const QByteArray candidate = "guess" + QByteArray::number(i);
+            if (zip_file_t *f = zip_fopen_index_encrypted(za, 0, 0, candidate.constData())) {
+                zip_fclose(f);
+                impostor = QString::fromLatin1(candidate);
+            }
+        }
+        zip_discard(za);
+    }
+    QVERIFY(!impostor.isEmpty());
+    LibZipEngine engine;
+    Recorder events;
+    events.passwords = {impostor, QStringLiteral("secret")};
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    QCOMPARE(engine.extract(extractAll(zip, out), events).code, ZipResult::Ok);
+    QCOMPARE(events.passwordQueries.size(), 2);
+    QCOMPARE(readFile(out + QStringLiteral("/a.txt")), compressible(20000));
+    QCOMPARE(tree(out), QStringList{QStringLiteral("a.txt")});
 }
 
 void TestZipEngine::aesFromLibzip_data()
@@ -392,6 +436,32 @@ void TestZipEngine::abortKeepsArchiveByteForByte()
     QCOMPARE(engine.add(add, events).code, ZipResult::Aborted);
     QCOMPARE(readFile(zip), before);
     QCOMPARE(tree(dir.path()), (QStringList{QStringLiteral("big.bin"), QStringLiteral("keep.zip")}));
+}
+
+void TestZipEngine::sourceVanishingMidWrite()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("v.zip"));
+    makeZip(zip, {{"old.txt", "old"}});
+    const QByteArray before = readFile(zip);
+    writeFile(dir.filePath(QStringLiteral("a.bin")), noise(1 << 20));
+    writeFile(dir.filePath(QStringLiteral("b.bin")), noise(1 << 20));
+
+    class Vanishing : public Recorder {
+    public:
+        QString victim;
+        void globalStatus(int, int) override { QFile::remove(victim); }
+    } events;
+    events.victim = dir.filePath(QStringLiteral("b.bin"));
+    LibZipEngine engine;
+    ZipAddRequest add;
+    add.archive = zip;
+    add.baseDir = dir.path();
+    add.files = {QStringLiteral("a.bin"), QStringLiteral("b.bin")};
+    const int code = engine.add(add, events).code;
+    QVERIFY2(code >= 100, qPrintable(QString::number(code)));
+    QCOMPARE(readFile(zip), before);
+    QCOMPARE(tree(dir.path()), (QStringList{QStringLiteral("a.bin"), QStringLiteral("v.zip")}));
 }
 
 void TestZipEngine::commentKeptUnlessGiven()
@@ -723,12 +793,13 @@ void TestZipEngine::linksStayInside()
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("l.zip"));
     const quint32 link = S_IFLNK | 0777;
-    makeZip(zip, {{"esc", "../outside", link},
-                  {"esc/f", "through"},
-                  {"abs", "/etc", link},
-                  {"pre/g", "through"},
-                  {"sub/file", "inside"},
-                  {"ok", "sub/file", link}});
+    makeZip(zip,
+            {{"esc", "../outside", link},
+             {"esc/f", "through"},
+             {"abs", "/etc", link},
+             {"pre/g", "through"},
+             {"sub/file", "inside"},
+             {"ok", "sub/file", link}});
     const QString target = dir.filePath(QStringLiteral("t"));
     QDir().mkpath(target);
     QDir().mkpath(dir.filePath(QStringLiteral("outside")));
@@ -895,10 +966,41 @@ void TestZipEngine::modesAndTimesRestored()
     LibZipEngine engine;
     Recorder events;
     QCOMPARE(engine.extract(extractAll(zip, dir.path()), events).code, ZipResult::Ok);
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(dir.filePath(QStringLiteral("tool"))).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0755));
     QCOMPARE(st.st_mtime, time_t(1600000000));
+}
+
+// Older files are brought up to date without a question; freshen adds none.
+void TestZipEngine::extractUpdateAndFreshen()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath(QStringLiteral("f.zip"));
+    const time_t t = 1700000000;
+    makeZip(zip, {{"a", "new a", 0, ZIP_EM_NONE, {}, t}, {"b", "new b", 0, ZIP_EM_NONE, {}, t}});
+    const QString a = dir.filePath(QStringLiteral("a"));
+    writeFile(a, "old a");
+    const utimbuf older{t - 100, t - 100};
+    QCOMPARE(::utime(QFile::encodeName(a).constData(), &older), 0);
+    LibZipEngine engine;
+    Recorder events;
+    events.replaceAnswer = ZipReplaceAnswer::Abort; // must not be asked
+    ZipExtractRequest ex = extractAll(zip, dir.path());
+    ex.mode = ZipExtractMode::Freshen;
+    QCOMPARE(engine.extract(ex, events).code, ZipResult::Ok);
+    QCOMPARE(readFile(a), QByteArray("new a"));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("b"))));
+
+    writeFile(a, "newer here");
+    const utimbuf newer{t + 100, t + 100};
+    QCOMPARE(::utime(QFile::encodeName(a).constData(), &newer), 0);
+    ex.mode = ZipExtractMode::Update;
+    const ZipRunResult r = engine.extract(ex, events);
+    QCOMPARE(r.code, ZipResult::Ok);
+    QCOMPARE(r.processed, 1);
+    QCOMPARE(readFile(a), QByteArray("newer here"));
+    QCOMPARE(readFile(dir.filePath(QStringLiteral("b"))), QByteArray("new b"));
 }
 
 void TestZipEngine::abortDuringExtraction()
