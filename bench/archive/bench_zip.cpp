@@ -25,7 +25,7 @@ using namespace corvina;
 
 namespace {
 
-double timed(const std::function<void()>& work)
+double timed(const std::function<void()> &work)
 {
     QElapsedTimer t;
     t.start();
@@ -39,7 +39,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void run(const QString& program, const QStringList& args, const QString& cwd)
+void run(const QString &program, const QStringList &args, const QString &cwd)
 {
     QProcess p;
     p.setWorkingDirectory(cwd);
@@ -68,7 +68,7 @@ QByteArray halfCompressible(qsizetype size, quint32 seed)
     return data;
 }
 
-void makeTrees(const QString& root, int largeMiB)
+void makeTrees(const QString &root, int largeMiB)
 {
     QDir().mkpath(root + QStringLiteral("/small"));
     for (int d = 0; d < 100; ++d) {
@@ -93,14 +93,14 @@ struct Figures {
     double theirs = 0;
 };
 
-void report(const char* what, const Figures& f)
+void report(const char *what, const Figures &f)
 {
     std::printf("%-28s ours %8.3f s  Info-ZIP %8.3f s  ratio %.2f\n", what, f.ours, f.theirs, f.ours / f.theirs);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 2 && qstrcmp(argv[1], "--list") == 0) {
@@ -120,7 +120,7 @@ int main(int argc, char** argv)
 
     LibZipEngine engine;
     ZipEvents events;
-    for (const QString& tree : {QStringLiteral("small"), QStringLiteral("large")}) {
+    for (const QString &tree : {QStringLiteral("small"), QStringLiteral("large")}) {
         const QString ours = root + QStringLiteral("/ours-") + tree + QStringLiteral(".zip");
         const QString theirs = root + QStringLiteral("/theirs-") + tree + QStringLiteral(".zip");
         std::vector<double> a, b, c, d;
@@ -137,8 +137,8 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "compression ended with code %d\n", code);
             }));
             b.push_back(timed([&] {
-                run(QStringLiteral("zip"), {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), theirs, tree},
-                    root);
+                run(QStringLiteral("zip"),
+                    {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), theirs, tree}, root);
             }));
             const QString outA = root + QStringLiteral("/xa");
             const QString outB = root + QStringLiteral("/xb");
@@ -162,8 +162,8 @@ int main(int argc, char** argv)
         report(("extract " + label).constData(), {median(c), median(d)});
         const double sizeOurs = double(QFileInfo(ours).size());
         const double sizeTheirs = double(QFileInfo(theirs).size());
-        std::printf("%-28s ours %.0f  Info-ZIP %.0f  (%+.2f%%)\n", ("size " + label).constData(), sizeOurs,
-                    sizeTheirs, (sizeOurs / sizeTheirs - 1) * 100);
+        std::printf("%-28s ours %.0f  Info-ZIP %.0f  (%+.2f%%)\n", ("size " + label).constData(), sizeOurs, sizeTheirs,
+                    (sizeOurs / sizeTheirs - 1) * 100);
     }
 
     // Listing: 100,000 empty entries made with the engine.

@@ -156,11 +156,11 @@ WriteCallbacks::WriteCallbacks(zip_t *za, ZipEvents &events)
 void WriteCallbacks::progress(zip_t *, double done, void *self)
 {
     auto *me = static_cast<WriteCallbacks *>(self);
-    int processed = me->processedBefore;
+    int processed = 0;
     if (!me->names.empty()) {
         // libzip writes entries in index order, each taking an equal slice.
         const auto slot = std::min<size_t>(me->names.size() - 1, size_t(done * double(me->names.size())));
-        processed = me->processedBefore + me->ordinal[slot];
+        processed = me->ordinal[slot];
         if (slot != me->lastSlot && !me->names[slot].isEmpty()) {
             me->lastSlot = slot;
             me->m_events.status(me->names[slot]);
@@ -362,11 +362,8 @@ private:
             s.name = storedName(path) + '/';
             if (m_request.includeDirEntries && s.name != "/")
                 m_sources.push_back(s);
-            if (selected && !m_request.recurse)
-                return;
-            if (!selected && !m_request.recurse)
-                return;
-            recurse(path);
+            if (m_request.recurse)
+                recurse(path);
             return;
         }
         if (!S_ISREG(s.st.st_mode)) {

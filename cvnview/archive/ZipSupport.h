@@ -24,7 +24,6 @@ public:
     WriteCallbacks(zip_t *za, ZipEvents &events);
     std::vector<QString> names; // source path by entry index, empty for old entries
     std::vector<int> ordinal; // files of ours before each index
-    int processedBefore = 0;
 
 private:
     static void progress(zip_t *, double done, void *self);
