@@ -5,6 +5,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/batch/ListPopupRules.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ QList<ListBoxEntry> numbered(int n, qint64 size = 10)
 
 // The main window as the list box commands see it: a listing with a
 // selection, and a record of what the commands asked.
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     explicit FakeHost(AppState &state)
         : m_state(state)
@@ -54,19 +55,7 @@ public:
             out << f.path;
         return m_state.operationSource() == OperationSource::ListBoxEntries ? listBoxPaths : out;
     }
-    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
-    void refreshFileList() override { }
-    QStringList bookmarks() const override { return {}; }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
-    bool option(const char *) const override { return false; }
-    QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override { ++playerAside; }
     void playerOnTop() override { --playerAside; }
 

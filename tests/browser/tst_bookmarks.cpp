@@ -8,6 +8,7 @@
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/BookmarkForm.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -28,7 +29,7 @@ namespace {
 
 // The main window as the bookmark commands see it: the current folder is
 // the path box's.
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     FakeHost(AppState &state, TPathComboBox &path)
         : m_state(state)
@@ -37,24 +38,7 @@ public:
     }
     AppState &appState() override { return m_state; }
     QString currentFolder() const override { return m_path.path(); }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
-    QStringList operationFiles() const override { return {}; }
-    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
-    void refreshFileList() override { }
-    QStringList bookmarks() const override { return {}; }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
-    bool option(const char *) const override { return false; }
-    QWidget *dialogParent() override { return nullptr; }
-    void playerNotOnTop() override { }
-    void playerOnTop() override { }
-
     QStringList unavailable;
 
 private:

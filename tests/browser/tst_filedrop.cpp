@@ -6,6 +6,7 @@
 #include "common/CommandHost.h"
 #include "common/Dialogs.h"
 #include "cvnview/browser/FileDropCommand.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QMimeData>
@@ -20,25 +21,13 @@ using test::readFile;
 
 namespace {
 
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     AppState &appState() override { return state; }
     QString currentFolder() const override { return folder; }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
-    QStringList operationFiles() const override { return {}; }
-    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
     void refreshFileList() override { ++refreshes; }
-    QStringList bookmarks() const override { return {}; }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
     void removeSelectedListBoxEntries() override { ++listBoxRemovals; }
-    void reportUnavailable(const QString &) override { }
     bool option(const char *name) const override { return options.value(QLatin1String(name)); }
-    QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override { ++playerAside; }
     void playerOnTop() override { --playerAside; }
 

@@ -12,6 +12,7 @@
 #include "cvnview/browser/RemovableMedia.h"
 #include "cvnview/browser/RenameForm.h"
 #include "cvnview/browser/TargetForm.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -78,7 +79,7 @@ private:
 };
 
 // The main window as the file commands see it, over a real file list.
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     FakeHost(AppState &state, TFileList &list)
         : m_state(state)
@@ -119,14 +120,8 @@ public:
     }
     void pruneMissingFiles() override { ++prunes; }
     void closeSpecialView() override { ++specialViewCloses; }
-    void removeSelectedListBoxEntries() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *name) const override { return options.contains(QLatin1String(name)); }
-    QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override
     {
         ++playerAside;

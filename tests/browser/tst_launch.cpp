@@ -15,6 +15,7 @@
 #include "cvnview/browser/Launcher.h"
 #include "cvnview/browser/NetworkDrives.h"
 #include "cvnview/browser/RemovableMedia.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -39,28 +40,12 @@ namespace {
 const QString kTrickyName = QStringLiteral("a b;$(touch x)'q'.txt");
 
 // The main window as the launching commands see it.
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     AppState &appState() override { return state; }
     QString currentFolder() const override { return folder; }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
-    QStringList operationFiles() const override { return {}; }
     std::optional<ListedFile> focusedFile() const override { return focused; }
-    QStringList bookmarks() const override { return {}; }
-    void refreshFileList() override { }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
-    bool option(const char *) const override { return false; }
-    QWidget *dialogParent() override { return nullptr; }
-    void playerNotOnTop() override { }
-    void playerOnTop() override { }
-
     AppState state;
     QString folder;
     std::optional<ListedFile> focused;

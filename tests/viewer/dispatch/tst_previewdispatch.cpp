@@ -7,6 +7,7 @@
 #include "cvnview/viewer/TextViewCommand.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
+#include "tests/support/BasicCommandHost.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -19,7 +20,7 @@ using namespace corvina;
 
 namespace {
 
-class FakeHost : public CommandHost, public PreviewHost {
+class FakeHost : public test::BasicCommandHost, public PreviewHost {
 public:
     AppState state;
     QSet<DisplayMode> checked;
@@ -27,6 +28,9 @@ public:
     QStringList paths; // the file list
     QSet<int> folders;
     int focused = -1;
+
+    // Both interfaces ask for it.
+    void focusFileList() override { }
     QWidget *area = nullptr;
     int statusUpdates = 0;
 
@@ -36,8 +40,6 @@ public:
     void updateStatus() override { ++statusUpdates; }
     void updateFileLabels() override { }
     void setFileLabels(const QString &, const QString &) override { }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
     QWidget *dialogParent() override { return area; }
     int listCount() const override { return int(paths.size()); }
     int focusedRow() const override { return focused; }
@@ -46,20 +48,7 @@ public:
     int selectedCount() const override { return focused >= 0 ? 1 : 0; }
     void selectOnly(int row, bool) override { focused = row; }
     void enterFolder(const QString &) override { }
-
-    QString currentFolder() const override { return {}; }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
-    QStringList operationFiles() const override { return {}; }
-    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
-    void refreshFileList() override { }
-    QStringList bookmarks() const override { return {}; }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void closePreview() override { }
     QWidget *previewArea() override { return area; }
-    void reportUnavailable(const QString &) override { }
-    void playerNotOnTop() override { }
-    void playerOnTop() override { }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "cvnview/viewer/ImageViewHost.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
+#include "tests/support/BasicCommandHost.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -17,7 +18,7 @@
 
 namespace corvina::test {
 
-class FakeImageHost : public CommandHost, public ImageViewHost {
+class FakeImageHost : public BasicCommandHost, public ImageViewHost {
 public:
     FakeImageHost()
     {
@@ -68,19 +69,7 @@ public:
     void popupImageMenu(QPoint globalPos) override { popups << globalPos; }
 
     AppState &appState() override { return state; }
-    QString currentFolder() const override { return {}; }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
-    QStringList operationFiles() const override { return {}; }
-    std::optional<ListedFile> focusedFile() const override { return {}; }
-    QStringList bookmarks() const override { return {}; }
-    void refreshFileList() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
     QWidget *previewArea() override { return &area; }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
     bool option(const char *name) const override { return options.contains(name); }
     QWidget *dialogParent() override { return dialogParentWidget ? dialogParentWidget : &area; }

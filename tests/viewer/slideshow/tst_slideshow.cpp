@@ -9,6 +9,7 @@
 #include "cvnview/viewer/SlideShowCommand.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ using corvina::test::TempFolder;
 
 namespace {
 
-class FakeHost : public CommandHost, public SlideShowHost {
+class FakeHost : public test::BasicCommandHost, public SlideShowHost {
 public:
     AppState state;
     QSet<QByteArray> options;
@@ -39,25 +40,10 @@ public:
     int playerUp = 0;
 
     AppState &appState() override { return state; }
-    QString currentFolder() const override { return {}; }
     QList<ListedFile> listedFiles(bool) const override { return files; }
-    QStringList operationFiles() const override { return {}; }
-    std::optional<ListedFile> focusedFile() const override { return std::nullopt; }
-    void refreshFileList() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
-    void reportUnavailable(const QString &) override { }
     bool option(const char *name) const override { return options.contains(name); }
-    QWidget *dialogParent() override { return nullptr; }
     void playerNotOnTop() override { ++playerDown; }
     void playerOnTop() override { ++playerUp; }
-    void removeSelectedListBoxEntries() override { }
-    QStringList bookmarks() const override { return {}; }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-
     int delayTime() const override { return delay; }
     void setOptionBox(const char *name, bool on) override { boxes.insert(name, on); }
     QStringList listBoxEntries() const override { return listBox; }

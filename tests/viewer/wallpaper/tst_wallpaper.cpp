@@ -11,6 +11,7 @@
 #include "cvnview/viewer/WallpaperCommand.h"
 #include "cvnview/viewer/WallpaperForm.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -48,31 +49,15 @@ namespace {
 // Spaces, quotes, a backslash, a newline, a leading dash, non-ASCII.
 const QString kAwkwardName = QStringLiteral("-my \"wall\" 'paper'\\\nÄrger €.bmp");
 
-class FakeHost : public CommandHost {
+class FakeHost : public test::BasicCommandHost {
 public:
     AppState &appState() override { return m_state; }
     QString currentFolder() const override { return folderOf(focused); }
-    QList<ListedFile> listedFiles(bool) const override { return {}; }
     std::optional<ListedFile> focusedFile() const override
     {
         return focused.isEmpty() ? std::nullopt : std::optional<ListedFile>(ListedFile{focused, 0, false});
     }
-    QStringList operationFiles() const override { return {}; }
-    QStringList bookmarks() const override { return {}; }
-    void refreshFileList() override { }
-    void pruneMissingFiles() override { }
-    void closeSpecialView() override { }
-    void updateStatus() override { }
-    void closePreview() override { }
-    QWidget *previewArea() override { return nullptr; }
-    void focusFileList() override { }
-    void removeSelectedListBoxEntries() override { }
     void reportUnavailable(const QString &handler) override { unavailable << handler; }
-    bool option(const char *) const override { return false; }
-    QWidget *dialogParent() override { return nullptr; }
-    void playerNotOnTop() override { }
-    void playerOnTop() override { }
-
     QString focused;
     QStringList unavailable;
 
