@@ -31,6 +31,8 @@ PACKAGES=(
   # desktop wallpaper: GSettings through GIO, the GNOME schemas, and feh for
   # plain X11 window managers (also the root window test under Xvfb)
   libglib2.0-dev gsettings-desktop-schemas feh
+  # scanning through SANE; libsane1 holds the test back end the scan tests use
+  libsane-dev libsane1
   # tests and benchmarks (util-linux: unshare and setpriv for the file
   # operation fault tests; libglib2.0-bin above: gio trash to compare with)
   libbenchmark-dev xvfb xauth util-linux

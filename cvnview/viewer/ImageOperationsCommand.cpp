@@ -8,6 +8,7 @@
 #include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageViewHost.h"
+#include "cvnview/viewer/Scanner.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageConvertEngine.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
@@ -16,12 +17,23 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace corvina {
 
@@ -29,6 +41,46 @@ namespace {
 
 const QList<FileKind> kImageKinds{FileKind::StillImage, FileKind::Bitmap, FileKind::AnimatedGif};
 const QString kImageKey = QStringLiteral("\\Image");
+
+const QString kNoScanner = QStringLiteral("No scanner was found.");
+
+// What a worker and the progress window share.
+struct WorkerProgress {
+    std::atomic_bool cancel{false};
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{-1};
+};
+
+// Runs work on a worker thread behind a progress window whose Cancel sets
+// the flag; the window stays live meanwhile, as scanners can take seconds
+// even to be listed.
+void runWithProgress(const QString &title, const QString &text, WorkerProgress &shared,
+                     const std::function<void()> &work, QWidget *parent)
+{
+    QObject context;
+    QEventLoop loop;
+    std::unique_ptr<ProgressWindow> progress = Dialogs::progress(title, parent);
+    const auto refresh = [&] {
+        ProgressState state;
+        state.text = text;
+        state.done = shared.done;
+        state.total = shared.total;
+        progress->update(state);
+        if (progress->cancelRequested())
+            shared.cancel = true;
+    };
+    refresh();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &context, refresh);
+    tick.start(40);
+    std::thread worker([&] {
+        work();
+        QMetaObject::invokeMethod(
+            &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+}
 
 } // namespace
 
@@ -420,13 +472,137 @@ void ImageOperationsCommand::PrintImage1Click()
     }
     m_host.playerOnTop();
 }
+void ImageOperationsCommand::setScanner(std::shared_ptr<Scanner> scanner)
+{
+    m_scanner = std::move(scanner);
+}
+
+Scanner &ImageOperationsCommand::scanner()
+{
+    if (!m_scanner)
+        m_scanner = makeSystemScanner();
+    return *m_scanner;
+}
+
+bool ImageOperationsCommand::listScanners(QList<ScannerDevice> *devices)
+{
+    QWidget *parent = m_host.dialogParent();
+    WorkerProgress shared;
+    bool ok = false;
+    QString error;
+    Scanner &source = scanner();
+    runWithProgress(
+        QStringLiteral("Select Scanner"), QStringLiteral("Looking for scanners..."), shared,
+        [&] {
+            try {
+                ok = source.devices(devices, &error);
+            } catch (const std::exception &e) {
+                error = QString::fromLocal8Bit(e.what());
+            }
+        },
+        parent);
+    if (shared.cancel)
+        return false;
+    if (!ok) {
+        Dialogs::error(error.isEmpty() ? QStringLiteral("Cannot list the scanners") : error, parent);
+        return false;
+    }
+    return true;
+}
+
 void ImageOperationsCommand::ScanImage1Click()
 {
-    unavailable("ScanImage1Click");
+    QWidget *parent = m_host.dialogParent();
+    QString device = m_scannerDevice;
+    if (device.isEmpty()) {
+        QList<ScannerDevice> devices;
+        if (!listScanners(&devices))
+            return;
+        if (devices.isEmpty()) {
+            Dialogs::information(kNoScanner, parent);
+            return;
+        }
+        device = devices.first().name;
+    }
+    WorkerProgress shared;
+    QImage picture;
+    QString error;
+    Scanner &source = scanner();
+    runWithProgress(
+        QStringLiteral("Scan Image"), QStringLiteral("Scanning from ") + device, shared,
+        [&] {
+            try {
+                picture = source.scan(
+                    device, shared.cancel,
+                    [&shared](qint64 done, qint64 total) {
+                        shared.done = done;
+                        shared.total = total;
+                    },
+                    &error);
+            } catch (const std::exception &e) {
+                picture = QImage();
+                error = QString::fromLocal8Bit(e.what());
+            }
+        },
+        parent);
+    if (picture.isNull()) {
+        // Cancel is the user's own choice and needs no box.
+        if (!shared.cancel || !error.isEmpty())
+            Dialogs::error(error.isEmpty() ? QStringLiteral("Cannot scan from ") + device : error, parent);
+        return;
+    }
+    // The scan replaces what the image view shows; the current file stays,
+    // so only Save As stores it.
+    TPMultiImage &view = m_images.imageView();
+    view.setPicture(picture);
+    view.show();
+    view.raise();
+    m_host.updateStatus();
 }
+
 void ImageOperationsCommand::SelectScanner1Click()
 {
-    unavailable("SelectScanner1Click");
+    QWidget *parent = m_host.dialogParent();
+    QList<ScannerDevice> devices;
+    if (!listScanners(&devices))
+        return;
+    if (devices.isEmpty()) {
+        Dialogs::information(kNoScanner, parent);
+        return;
+    }
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SelectScannerForm"));
+    dialog.setWindowTitle(QStringLiteral("Select Scanner"));
+    dialog.setAccessibleName(QStringLiteral("Select scanner"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("ScannerList"));
+    list->setAccessibleName(QStringLiteral("Scanners"));
+    int current = 0;
+    for (int i = 0; i < devices.size(); ++i) {
+        const ScannerDevice &d = devices.at(i);
+        auto *item =
+            new QListWidgetItem(d.label.isEmpty() ? d.name : d.label + QStringLiteral(" (") + d.name + u')', list);
+        item->setData(Qt::UserRole, d.name);
+        if (d.name == m_scannerDevice)
+            current = i;
+    }
+    list->setCurrentRow(current);
+    layout->addWidget(list);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("ScannerButtons"));
+    buttons->setAccessibleName(QStringLiteral("Select scanner buttons"));
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("Cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    m_host.playerNotOnTop();
+    const int result = Dialogs::exec(&dialog);
+    m_host.playerOnTop();
+    if (result == QDialog::Accepted && list->currentItem())
+        m_scannerDevice = list->currentItem()->data(Qt::UserRole).toString();
 }
 
 } // namespace corvina

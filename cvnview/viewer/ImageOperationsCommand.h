@@ -3,8 +3,8 @@
 // file type, the display modes with their check marks, next and previous
 // image, zoom (also to a rubber band), flip, rotate, brightness, effects and
 // the clipboard. Every edit stays in memory until the picture is loaded
-// again; Save As writes the picture held with them. Scan is not part of this
-// build yet.
+// again; Save As writes the picture held with them. Scanning reads a picture
+// into the image view without changing the current file.
 
 #include "common/CommandHost.h"
 
@@ -12,10 +12,14 @@
 #include <QPoint>
 #include <QRect>
 
+#include <memory>
+
 namespace corvina {
 
 class FullScreenCommand;
 class ImageViewHost;
+class Scanner;
+struct ScannerDevice;
 
 // The image menu as its opening decides it from the current file's type.
 struct ImagePopupState {
@@ -71,6 +75,11 @@ public:
     void ScanImage1Click();
     void SelectScanner1Click();
 
+    // The system's scanners unless set (tests give a double).
+    void setScanner(std::shared_ptr<Scanner> scanner);
+    // The device chosen in Select Scanner; empty: the first one found.
+    QString selectedScanner() const { return m_scannerDevice; }
+
 private:
     // The common entry of the nine display commands; false when the item
     // is hidden or disabled for the current file.
@@ -85,8 +94,15 @@ private:
     QImage pictureToSave(QString *error);
     void saveWithDialog(const QImage &picture, const QString &source);
 
+    Scanner &scanner();
+    // The devices found, read in a worker; false when cancelled or failing
+    // (the error shown).
+    bool listScanners(QList<ScannerDevice> *devices);
+
     ImageViewHost &m_images;
     FullScreenCommand &m_fullScreen;
+    std::shared_ptr<Scanner> m_scanner;
+    QString m_scannerDevice;
 };
 
 } // namespace corvina

@@ -458,10 +458,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
     QTest::addColumn<QString>("handler");
     QTest::newRow("association") << "AssociateFileTypes1"
                                  << "AssociateFileTypes1Click";
-    QTest::newRow("image operation") << "ScanImage1"
-                                     << "ScanImage1Click";
-    QTest::newRow("scanner") << "SelectScanner1"
-                             << "SelectScanner1Click";
     QTest::newRow("zip") << "CompressToZIP2"
                          << "CompressToZIPClick";
     QTest::newRow("mail") << "SendAsAttachments2"
