@@ -74,8 +74,8 @@ public:
         out->clear();
         for (int i = 0; list && list[i]; ++i) {
             const SANE_Device *d = list[i];
-            const QString label = QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(d->vendor),
-                                                                QString::fromLocal8Bit(d->model));
+            const QString label =
+                QStringLiteral("%1 %2").arg(QString::fromLocal8Bit(d->vendor), QString::fromLocal8Bit(d->model));
             out->append({QString::fromLocal8Bit(d->name), label.trimmed()});
         }
         return true;

@@ -90,7 +90,8 @@ int scanChild(const QString &out)
             cancel = cancelAt >= 0 && done >= cancelAt;
         },
         &error);
-    report << QStringLiteral("ms %1").arg(clock.elapsed()) << QStringLiteral("progress %1 %2").arg(lastDone).arg(lastTotal);
+    report << QStringLiteral("ms %1").arg(clock.elapsed())
+           << QStringLiteral("progress %1 %2").arg(lastDone).arg(lastTotal);
     if (!picture.isNull())
         picture.save(out + QStringLiteral("/scan.png"));
     else
@@ -157,7 +158,8 @@ public:
         *error = listError;
         return listError.isEmpty();
     }
-    QImage scan(const QString &device, const std::atomic_bool &cancel, const Progress &progress, QString *error) override
+    QImage scan(const QString &device, const std::atomic_bool &cancel, const Progress &progress,
+                QString *error) override
     {
         scanned << device;
         progress(1, 2);
@@ -387,8 +389,12 @@ void TestScan::errorsEndInErrorBox_data()
     QTest::addColumn<QString>("listError");
     QTest::addColumn<QString>("scanError");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("listing") << "Device busy" << "" << "Device busy";
-    QTest::newRow("scanning") << "" << "Document feeder jammed" << "Document feeder jammed";
+    QTest::newRow("listing") << "Device busy"
+                             << ""
+                             << "Device busy";
+    QTest::newRow("scanning") << ""
+                              << "Document feeder jammed"
+                              << "Document feeder jammed";
 }
 
 void TestScan::errorsEndInErrorBox()
