@@ -127,6 +127,12 @@ private:
                     QByteArray chunk(64 * 1024, Qt::Uninitialized);
                     for (;;) {
                         if (cancel) {
+                            // Read the frame out rather than sane_cancel mid-frame: back ends
+                            // that read in a thread of their own can kill it holding the heap lock.
+                            SANE_Int len = 0;
+                            while (sane_read(handle, reinterpret_cast<SANE_Byte *>(chunk.data()),
+                                             SANE_Int(chunk.size()), &len)
+                                   == SANE_STATUS_GOOD) { }
                             error->clear();
                             return {};
                         }
