@@ -24,20 +24,8 @@ using namespace corvina;
 
 namespace {
 
-const QString kGifSuite = QStringLiteral(CORVINA_SHARED_DIR "/corpora/gif/pygif-suite/");
-
-// Four columns of distinct colours over two rows, so every mirror or
-// rotation shows.
-QImage fixture()
-{
-    QImage image(4, 2, QImage::Format_RGB32);
-    const QRgb colours[2][4] = {{qRgb(250, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb(5, 5, 5)},
-                                {qRgb(100, 100, 0), qRgb(0, 100, 100), qRgb(100, 0, 100), qRgb(128, 128, 128)}};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            image.setPixel(x, y, colours[y][x]);
-    return image;
-}
+using test::fixture;
+using test::kGifSuite;
 
 quint32 crc32(const QByteArray &data)
 {
