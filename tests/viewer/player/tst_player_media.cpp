@@ -278,7 +278,9 @@ void TestPlayerMedia::videoIntoHostPreview()
     player->setImageRect(QRect(0, 0, 320, 240));
     auto *media = static_cast<QtMediaBackend *>(player->backend());
 
-    host.openFile(sample("fixture-mjpeg.mov"), FileKind::Video);
+    // A long clip: a loaded machine must not see it end before the status
+    // is read.
+    host.openFile(sample("fixture2.mpg"), FileKind::Video);
     QVERIFY(host.surface.isVisible());
     QVERIFY(media->videoWidget());
     QCOMPARE(media->videoWidget()->parentWidget(), &host.surface);
