@@ -552,7 +552,14 @@ void ImageOperationsCommand::ScanImage1Click()
         return;
     }
     // The scan replaces what the image view shows; the current file stays,
-    // so only Save As stores it.
+    // so only Save As stores it. A clip, listing or GIF in the preview gives
+    // way first, and the picture is then what the image commands act on.
+    AppState &state = m_host.appState();
+    if (state.currentKind() != FileKind::StillImage && state.currentKind() != FileKind::Bitmap) {
+        m_host.closePreview();
+        state.setCurrentKind(FileKind::StillImage);
+        state.setDisplayedKind(FileKind::StillImage);
+    }
     TPMultiImage &view = m_images.imageView();
     view.setPicture(picture);
     view.show();

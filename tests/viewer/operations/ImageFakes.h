@@ -83,6 +83,14 @@ public:
         return true;
     }
     void popupImageMenu(QPoint globalPos) override { popups << globalPos; }
+    void closePreview() override
+    {
+        ++previewsClosed;
+        gif->hide();
+        image->hide();
+        state.setCurrentKind(FileKind::Other);
+        state.setDisplayedKind(FileKind::NothingShown);
+    }
 
     AppState &appState() override { return state; }
     QWidget *previewArea() override { return &area; }
@@ -120,6 +128,7 @@ public:
     QStringList unavailable;
     QStringList playerLog;
     int applied = 0;
+    int previewsClosed = 0;
 };
 
 } // namespace corvina::test

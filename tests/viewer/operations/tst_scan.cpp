@@ -188,8 +188,12 @@ private slots:
     void scansTheTestPicture_data();
     void scansTheTestPicture();
     void listsDevicesOrNone();
+    void cancelEndsTheRealScan_data();
+    void cancelEndsTheRealScan();
     void scanCommandFillsTheViewOnly();
     void cancelledScanLeavesTheView();
+    void scanOverAnotherKind_data();
+    void scanOverAnotherKind();
 
     void selectedScannerIsScanned();
     void noScannerFound_data();
@@ -289,6 +293,33 @@ void TestScan::listsDevicesOrNone()
     QVERIFY(!none.line(QStringLiteral("scan error ")).isEmpty());
 }
 
+void TestScan::cancelEndsTheRealScan_data()
+{
+    QTest::addColumn<QString>("config");
+    QTest::newRow("colour, one pass") << testBackEndConfig(QStringLiteral("Color"), 8, QString(), 300);
+    QTest::newRow("colour, three passes")
+        << testBackEndConfig(QStringLiteral("Color"), 8, QStringLiteral("three-pass true\n"), 300);
+    QTest::newRow("gray 16-bit, slow reads") << testBackEndConfig(
+        QStringLiteral("Gray"), 16, QStringLiteral("read-delay true\nread-delay-duration 2000\n"), 300);
+}
+
+// Cancel part-way through a page on the real back end: the scan ends soon,
+// gives no picture and no error, and the back end is left usable (the child
+// exits cleanly instead of hanging in the driver).
+void TestScan::cancelEndsTheRealScan()
+{
+    QFETCH(QString, config);
+    const ChildResult r = runChild(QStringLiteral("test\n"), config, 4096);
+    QVERIFY2(!r.report.isEmpty(), "the child hung or failed");
+    QVERIFY2(r.has(QStringLiteral("cancelled")), qPrintable(r.report.join(u';')));
+    QVERIFY(r.picture.isNull());
+    const QStringList progress = r.line(QStringLiteral("progress ")).split(u' ');
+    QCOMPARE(progress.size(), 2);
+    QVERIFY(progress.at(0).toLongLong() >= 4096);
+    QVERIFY(progress.at(0).toLongLong() < progress.at(1).toLongLong() || progress.at(1).toLongLong() < 0);
+    QVERIFY2(r.line(QStringLiteral("ms ")).toLongLong() < 20000, qPrintable(r.line(QStringLiteral("ms "))));
+}
+
 // Through the command and the real back end: the scan lands in the image
 // view behind a progress window, the current file stays.
 void TestScan::scanCommandFillsTheViewOnly()
@@ -323,6 +354,41 @@ void TestScan::cancelledScanLeavesTheView()
     QVERIFY(m_dialogs->messages.isEmpty());
     QCOMPARE(m_host->image->picture().size(), QSize(10, 10));
     QCOMPARE(m_dialogs->progressOpen, 0);
+}
+
+void TestScan::scanOverAnotherKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("sound") << int(FileKind::Sound) << true;
+    QTest::newRow("animated GIF") << int(FileKind::AnimatedGif) << true;
+    QTest::newRow("text or other") << int(FileKind::Other) << true;
+    QTest::newRow("still image") << int(FileKind::StillImage) << false;
+}
+
+// Whatever the preview held gives way to the scan, which the image
+// commands and Save As then act on; the current file stays.
+void TestScan::scanOverAnotherKind()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, closes);
+    m_command->setScanner(m_fake);
+    m_fake->list = {{QStringLiteral("a:1"), QString()}};
+    m_fake->picture = QImage(7, 5, QImage::Format_RGB32);
+    m_fake->picture.fill(Qt::red);
+    m_host->show(QStringLiteral("/media/current.file"), FileKind(kind));
+    m_command->ScanImage1Click();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QCOMPARE(m_host->previewsClosed, closes ? 1 : 0);
+    QCOMPARE(m_host->state.currentFile(), QStringLiteral("/media/current.file"));
+    QVERIFY(m_host->state.currentKind() == FileKind::StillImage || m_host->state.currentKind() == FileKind::Bitmap);
+    QVERIFY(!m_host->image->isHidden());
+    QVERIFY(m_host->gif->isHidden());
+    QCOMPARE(m_host->image->picture().size(), QSize(7, 5));
+    // The image menu now offers the commands for a picture.
+    m_command->ImagePopupPopup();
+    QVERIFY(m_host->items.value(QStringLiteral("SaveAs1"))->isEnabled());
+    QVERIFY(m_host->items.value(QStringLiteral("ZoomIn1"))->isEnabled());
 }
 
 // The device chosen in the dialog is kept and scanned; cancelling the
