@@ -21,6 +21,7 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 
 namespace corvina {
@@ -378,6 +379,7 @@ bool saveImage(const QImage &image, const QString &path, const QString &format, 
         return fail(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
     QString why;
     bool ok = false;
+    errno = 0;
     switch (target) {
     case Target::Bmp: ok = BmpWriter::write(picture, file, &why); break;
     case Target::Jpg:
@@ -390,7 +392,15 @@ bool saveImage(const QImage &image, const QString &path, const QString &format, 
     case Target::Tga: ok = TgaWriter::write(picture, file, &why); break;
     case Target::None: break;
     }
+    const int writeErrno = errno;
     if (!ok) {
+        // The file's own text for a failed flush is often "Unknown error";
+        // the failing write's errno says why (a full disk, say).
+        if (file.error() != QFileDevice::NoError) {
+            const QString reason =
+                writeErrno != 0 ? QString::fromLocal8Bit(std::strerror(writeErrno)) : file.errorString();
+            why = QStringLiteral("Cannot write %1: %2").arg(path, reason);
+        }
         file.cancelWriting();
         return fail(why);
     }

@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <random>
+#include <sys/mount.h>
+
 using namespace corvina;
 
 namespace {
@@ -72,6 +75,8 @@ private slots:
     void overwrite();
     void awkwardTargets_data();
     void awkwardTargets();
+    void fullOrReadOnlyFileSystem_data();
+    void fullOrReadOnlyFileSystem();
     void listReReadOnlyForItsOwnFolder_data();
     void listReReadOnlyForItsOwnFolder();
 
@@ -425,6 +430,59 @@ void TestSaveAs::awkwardTargets()
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("folder.png"))).isDir());
     QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSaveAs::fullOrReadOnlyFileSystem_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << false << "No space left on device";
+    QTest::newRow("read-only file system") << true << "is not writable";
+}
+
+// A small file system of its own (root may write anywhere else): the save
+// fails with a box, the file it would replace keeps its bytes and no
+// temporary file is left behind.
+void TestSaveAs::fullOrReadOnlyFileSystem()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, reason);
+    const QString mnt = m_dir->filePath(QStringLiteral("mnt"));
+    QVERIFY(QDir().mkpath(mnt));
+    if (::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", 0, "size=64k") != 0)
+        QSKIP("cannot mount a small file system here (needs root)");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(mnt).constData(), MNT_DETACH); });
+    QImage old(1, 1, QImage::Format_RGB32);
+    old.fill(Qt::black);
+    const QString target = write(QStringLiteral("mnt/old.png"), old);
+    const QByteArray before = test::readFile(target);
+    QVERIFY(!before.isEmpty());
+    if (readOnly)
+        QVERIFY(::mount("tmpfs", QFile::encodeName(mnt).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0);
+    // Noise does not compress: far more than the 64 KiB there is room for.
+    QImage noise(400, 400, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random());
+    const QString shown = write(QStringLiteral("noise.png"), noise);
+    m_host->show(shown, FileKind::StillImage);
+    m_dialogs->defaultMessageAnswer = MbYes;
+    DialogAnswer a;
+    a.name = QStringLiteral("mnt/old");
+    answer(a);
+    m_command->SaveAs1Click();
+
+    QList<ScriptedDialogProvider::Shown> errors;
+    for (const auto &m : m_dialogs->messages)
+        if (m.kind == MsgKind::Error)
+            errors << m;
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].text.startsWith(QStringLiteral("Cannot ")), qPrintable(errors[0].text));
+    QVERIFY2(errors[0].text.contains(target) && errors[0].text.contains(reason), qPrintable(errors[0].text));
+    QCOMPARE(test::readFile(target), before);
+    QCOMPARE(QDir(mnt).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.png")});
+    QCOMPARE(m_host->refreshes, 0);
 }
 
 void TestSaveAs::listReReadOnlyForItsOwnFolder_data()
