@@ -154,6 +154,11 @@ __attribute__((constructor(101))) void isolate()
             refuse("mkdir", path);
         setVariable(f.variable, path);
     }
+    // A suite run on a real X server (under xvfb-run) keeps that display
+    // for itself, under another name, so the programs it starts still see none.
+    if (const char *platform = getenv("CORVINA_TEST_PLATFORM"); platform && strcmp(platform, "xcb") == 0)
+        if (const char *display = getenv("DISPLAY"))
+            setVariable("CORVINA_TEST_DISPLAY", display);
     // No desktop: programs a test starts see no session, display or
     // desktop name, and every D-Bus call goes to the private bus.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",

@@ -21,6 +21,11 @@ using namespace corvina;
 
 namespace {
 
+bool onRealDisplay()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 const QString kGifSuite = QStringLiteral(CORVINA_SHARED_DIR "/corpora/gif/pygif-suite/");
 
 // What the window looked like while it was open.
@@ -38,6 +43,8 @@ struct Seen {
     int gifFrames = 0;
     QRgb corner = 0;
     bool openAfterRightClick = false;
+    // On a real X server: what the screen itself shows.
+    QImage onScreen;
     bool openAfterEscape = true;
 };
 
@@ -68,7 +75,7 @@ private:
 
 void TestFullScreen::init()
 {
-    QCOMPARE(QGuiApplication::screens().size(), 2);
+    QCOMPARE(QGuiApplication::screens().size(), onRealDisplay() ? 1 : 2);
     m_dir = new QTemporaryDir;
     m_host = new test::FakeImageHost;
     m_main = new QWidget;
@@ -119,6 +126,10 @@ Seen TestFullScreen::run(bool rightClick)
         seen.gifAnimates = form->GIFImage1->animate();
         seen.gifFrames = form->GIFImage1->frameCount();
         seen.corner = form->grab(QRect(0, 0, 1, 1)).toImage().pixel(0, 0);
+        if (onRealDisplay()) {
+            QTest::qWait(200); // the server has drawn what it was sent
+            seen.onScreen = form->screen()->grabWindow(0).toImage();
+        }
         if (rightClick) {
             QWidget *target = seen.imageShown ? static_cast<QWidget *>(form->Image1)
                                               : (seen.gifShown ? static_cast<QWidget *>(form->GIFImage1) : form);
@@ -141,7 +152,8 @@ void TestFullScreen::coversMainWindowsScreen_data()
 {
     QTest::addColumn<int>("screen");
     QTest::newRow("first screen") << 0;
-    QTest::newRow("second screen") << 1;
+    if (QGuiApplication::screens().size() > 1)
+        QTest::newRow("second screen") << 1;
 }
 
 void TestFullScreen::coversMainWindowsScreen()
@@ -162,6 +174,13 @@ void TestFullScreen::coversMainWindowsScreen()
     QVERIFY(!seen.openAfterEscape);
     QCOMPARE(m_host->playerLog, (QStringList{"off", "on"}));
     QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("FullScreenForm")});
+    if (onRealDisplay()) {
+        // Nothing of the desktop or the main window shows: black edge to edge.
+        QCOMPARE(seen.onScreen.size(), target->geometry().size() * target->devicePixelRatio());
+        for (const QPoint p : {QPoint(0, 0), QPoint(seen.onScreen.width() - 1, seen.onScreen.height() - 1),
+                               QPoint(60, 60), seen.onScreen.rect().center()})
+            QCOMPARE(seen.onScreen.pixel(p), qRgb(0, 0, 0));
+    }
 }
 
 void TestFullScreen::showsByKind_data()
@@ -188,6 +207,7 @@ void TestFullScreen::showsByKind()
         m_host->gif->setAnimate(true);
         m_host->show(kGifSuite + QStringLiteral("animation.gif"), k);
     } else if (k == FileKind::StillImage) {
+        m_host->applyDisplayOptions(); // centred, as the menu's marks say
         m_host->show(png, k);
         // An edit is kept, the zoom is not.
         m_command->FlipImage1Click();
@@ -210,6 +230,14 @@ void TestFullScreen::showsByKind()
         QVERIFY(seen.gifFrames > 1);
     } else {
         QCOMPARE(seen.corner, qRgb(0, 0, 0));
+    }
+    if (onRealDisplay()) {
+        QCOMPARE(seen.onScreen.pixel(0, 0), qRgb(0, 0, 0));
+        // The picture, centred on black: white with its red corner mirrored.
+        if (k == FileKind::StillImage)
+            QCOMPARE(seen.onScreen.pixel(seen.onScreen.rect().center()), qRgb(255, 255, 255));
+        else if (k == FileKind::Sound)
+            QCOMPARE(seen.onScreen.pixel(seen.onScreen.rect().center()), qRgb(0, 0, 0));
     }
     // The preview is as it was.
     if (k == FileKind::StillImage)
@@ -248,7 +276,13 @@ int main(int argc, char **argv)
         {"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},
         {"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96}]})");
     config.flush();
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.fileName().toLocal8Bit());
+    if (qgetenv("CORVINA_TEST_PLATFORM") == "xcb" && qEnvironmentVariableIsSet("CORVINA_TEST_DISPLAY")) {
+        // The same cases on a real X server (xvfb-run), one screen.
+        qputenv("DISPLAY", qgetenv("CORVINA_TEST_DISPLAY"));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.fileName().toLocal8Bit());
+    }
     QApplication app(argc, argv);
     TestFullScreen test;
     return QTest::qExec(&test, argc, argv);
