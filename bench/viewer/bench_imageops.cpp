@@ -10,6 +10,7 @@
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/Startup.h"
 #include "cvnview/viewer/FullScreenForm.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 
@@ -17,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -142,6 +145,48 @@ int main(int argc, char **argv)
         firstCpu.push_back(one.cpu);
     }
     report("first flip", {median(first), median(firstCpu)}, "on a JPEG shown reduced, its decode included");
+
+    // Load + operation + save of the JPEG, against GraphicsMagick on one
+    // thread doing the same in the same run (its -flop is our left-right
+    // flip).
+    const QString gm = QStandardPaths::findExecutable(QStringLiteral("gm"));
+    const struct {
+        const char *name;
+        QImage (*op)(const QImage &);
+        const char *gmOption;
+        const char *gmArgument;
+    } fileOps[] = {{"file flip", ImageOps::mirror, "-flop", nullptr},
+                   {"file rotate 90", ImageOps::rotate90, "-rotate", "90"}};
+    for (const auto &op : fileOps) {
+        const QString out = dir.filePath(QStringLiteral("out.jpg"));
+        WriteSettings settings;
+        settings.jpegQuality = 90;
+        const Timing ours = timeIt(repeats, [&] {
+            const LoadResult loaded = loadImage(jpeg);
+            saveImage(op.op(loaded.image), out, QStringLiteral("JPG"), settings);
+        });
+        if (gm.isEmpty()) {
+            report(op.name, ours, "load, operation, save; gm not installed");
+            continue;
+        }
+        QStringList args{
+            QStringLiteral("convert"), QStringLiteral("-limit"), QStringLiteral("threads"), QStringLiteral("1"), jpeg,
+            QLatin1String(op.gmOption)};
+        if (op.gmArgument)
+            args << QLatin1String(op.gmArgument);
+        args << QStringLiteral("-quality") << QStringLiteral("90") << dir.filePath(QStringLiteral("gm.jpg"));
+        std::vector<double> gmWall;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer g;
+            g.start();
+            QProcess::execute(gm, args);
+            gmWall.push_back(g.nsecsElapsed() / 1e6);
+        }
+        char note[96];
+        std::snprintf(note, sizeof note, "load, operation, save; gm %.1f ms wall, ratio %.2f", median(gmWall),
+                      ours.wall / median(gmWall));
+        report(op.name, ours, note);
+    }
 
     // F4 on the main window with that JPEG shown: to the first painted frame.
     Startup startup({QStringLiteral("cvnview"), dir.path()});
