@@ -13,7 +13,7 @@ PACKAGES=(
   libqt6multimediawidgets6 qt6-image-formats-plugins qt6-qpa-plugins
   qt6-l10n-tools
   # imaging
-  libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev
+  libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev libexif-dev
   # archives
   libzip-dev zipcmp zipmerge ziptool
   # Info-ZIP, which the archive tests and benchmark compare against

@@ -1,5 +1,7 @@
 #include "cvnview/viewer/imaging/ImageHeaderReader.h"
 
+#include "cvnview/viewer/imaging/ExifOrientation.h"
+
 #include "cvnview/viewer/imaging/MagickCodec.h"
 
 #include <QFile>
@@ -253,6 +255,9 @@ bool parseJpeg(const uchar *d, qint64 n, Header &h)
             case 0xC3: i.compression = QStringLiteral("JPEG lossless"); break;
             default: i.compression = QStringLiteral("JPEG (SOF%1)").arg(m - 0xC0); break;
             }
+            // Width and height as the picture is shown, upright.
+            if (orientationSwapsSides(jpegExifOrientation(d, std::size_t(n))))
+                std::swap(i.width, i.height);
             return finish(h);
         }
         pos += 2 + len;

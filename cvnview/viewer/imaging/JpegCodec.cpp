@@ -1,9 +1,12 @@
 #include "cvnview/viewer/imaging/JpegCodec.h"
 
+#include "cvnview/viewer/imaging/ExifOrientation.h"
+
 #include "cvnview/viewer/imaging/PixelLayout.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -124,6 +127,7 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
     cinfo.mem->max_memory_to_use = 1536L * 1024 * 1024;
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 14, 0xffff);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         std::snprintf(err.message, sizeof err.message, "no image in the file");
         std::longjmp(err.jump, 1);
@@ -133,9 +137,14 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
         result.error = QString::fromLatin1(kPixelLimitMessage).arg(cinfo.image_width).arg(cinfo.image_height);
         return result;
     }
+    // A camera's orientation tag: the picture is turned upright after decoding.
+    int orientation = 1;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m && orientation == 1; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
+            orientation = exifOrientation(m->data, m->data_length);
     cinfo.scale_num = 1;
-    cinfo.scale_denom =
-        unsigned(scaleDenominator(QSize(int(cinfo.image_width), int(cinfo.image_height)), options.targetSize));
+    cinfo.scale_denom = unsigned(scaleDenominator(
+        orientedSize(QSize(int(cinfo.image_width), int(cinfo.image_height)), orientation), options.targetSize));
     const bool gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = gray ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGRA);
@@ -198,7 +207,9 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
     jpeg_destroy_decompress(&cinfo);
     if (options.progress)
         options.progress(100);
-    result.image = image;
+    result.image = orientImage(image, orientation);
+    if (result.image.isNull() && !image.isNull())
+        result.error = QStringLiteral("Not enough memory to turn the picture upright");
     if (err.warnings > 0)
         result.warning = QString::fromLocal8Bit(err.firstWarning);
     return result;

@@ -1,0 +1,190 @@
+// Photos turned upright by their EXIF orientation: the corpus's nine
+// landscapes must all look like the untagged one, at full size, reduced
+// and after a save; lying or odd tags never turn or break anything.
+#include "cvnview/viewer/imaging/ExifOrientation.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace corvina;
+
+namespace {
+
+const QString kCorpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/exif-orientation/");
+
+// Mean channel difference of two pictures of one size, both reduced to
+// 90 x 60, leaving out the middle where each photo names its orientation.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    const QImage x = a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int n = 0;
+    for (int r = 0; r < 60; ++r)
+        for (int c = 0; c < 90; ++c) {
+            if (c > 25 && c < 65 && r > 15 && r < 45)
+                continue;
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            n += 3;
+        }
+    return sum / n;
+}
+
+// An EXIF block ("Exif\0\0" and a TIFF structure) holding one orientation
+// entry; count and offsets can be made to lie.
+QByteArray exifBlock(int orientation, bool bigEndian, quint32 ifdOffset = 8, quint16 entries = 1)
+{
+    QByteArray b("Exif\0\0", 6);
+    auto u16 = [&](quint16 v) {
+        if (bigEndian)
+            b.append(char(v >> 8)).append(char(v & 0xFF));
+        else
+            b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    auto u32 = [&](quint32 v) {
+        if (bigEndian) {
+            u16(quint16(v >> 16));
+            u16(quint16(v));
+        } else {
+            u16(quint16(v));
+            u16(quint16(v >> 16));
+        }
+    };
+    b.append(bigEndian ? "MM" : "II");
+    u16(42);
+    u32(ifdOffset);
+    u16(entries);
+    u16(0x0112); // Orientation
+    u16(3); // SHORT
+    u32(1);
+    u16(quint16(orientation));
+    u16(0);
+    u32(0); // no next directory
+    return b;
+}
+
+// A small JPEG, wide and in four colours, with the block as its first APP1.
+QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1)
+{
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, y < 4 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 100);
+    const int length = claimedLength >= 0 ? claimedLength : int(exif.size()) + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+} // namespace
+
+class TestExifOrientation : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QImage m_upright;
+
+private slots:
+    void initTestCase()
+    {
+        const LoadResult upright = loadImage(kCorpus + QStringLiteral("Landscape_0.jpg"));
+        QVERIFY2(upright.ok(), qPrintable(upright.error));
+        QCOMPARE(upright.image.size(), QSize(1800, 1200));
+        m_upright = upright.image;
+    }
+
+    void corpusComesOutUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        for (int i = 1; i <= 8; ++i)
+            QTest::addRow("orientation %d", i) << i;
+    }
+
+    // Whole, reduced for the preview, in the status bar's figures, and
+    // after a save (no viewer then turns it twice).
+    void corpusComesOutUpright()
+    {
+        QFETCH(int, orientation);
+        const QString path = kCorpus + QStringLiteral("Landscape_%1.jpg").arg(orientation);
+        const LoadResult whole = loadImage(path);
+        QVERIFY2(whole.ok(), qPrintable(whole.error));
+        QCOMPARE(whole.image.size(), QSize(1800, 1200));
+        QVERIFY2(meanDifference(whole.image, m_upright) < 6, qPrintable(QString::number(meanDifference(whole.image, m_upright))));
+
+        LoadOptions reduced;
+        reduced.targetSize = QSize(450, 300);
+        const LoadResult small = loadImage(path, reduced);
+        QVERIFY(small.ok());
+        QCOMPARE(small.image.size(), QSize(450, 300));
+        QVERIFY(meanDifference(small.image, m_upright) < 6);
+
+        const ImageInfo info = queryImageInfo(path);
+        QCOMPARE(QSize(info.width, info.height), QSize(1800, 1200));
+
+        const QString saved = m_dir.filePath(QStringLiteral("saved%1.jpg").arg(orientation));
+        QVERIFY(saveImage(whole.image, saved, QStringLiteral("JPG"), WriteSettings()));
+        const LoadResult again = loadImage(saved);
+        QCOMPARE(again.image.size(), QSize(1800, 1200));
+        QVERIFY(meanDifference(again.image, m_upright) < 8);
+    }
+
+    // The test itself tells a turned photo from an upright one.
+    void comparisonSeesATurn()
+    {
+        QVERIFY(meanDifference(m_upright.mirrored(true, true), m_upright) > 20);
+        QVERIFY(meanDifference(m_upright.mirrored(true, false), m_upright) > 20);
+    }
+
+    void tags_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size"); // as shown
+        QTest::addColumn<bool>("redOnTop"); // the red quarter ends up at the top left
+        QTest::newRow("none") << taggedJpeg(QByteArray()) << QSize(16, 8) << true;
+        QTest::newRow("6, little-endian") << taggedJpeg(exifBlock(6, false)) << QSize(8, 16) << false;
+        QTest::newRow("6, big-endian") << taggedJpeg(exifBlock(6, true)) << QSize(8, 16) << false;
+        QTest::newRow("8") << taggedJpeg(exifBlock(8, false)) << QSize(8, 16) << false;
+        QTest::newRow("0 is no turn") << taggedJpeg(exifBlock(0, false)) << QSize(16, 8) << true;
+        QTest::newRow("9 is no turn") << taggedJpeg(exifBlock(9, true)) << QSize(16, 8) << true;
+        QTest::newRow("directory past the block") << taggedJpeg(exifBlock(6, false, 0x7FFFFFF0)) << QSize(16, 8) << true;
+        QTest::newRow("entry count past the block") << taggedJpeg(exifBlock(6, false, 8, 5000)) << QSize(8, 16) << false;
+        QTest::newRow("block cut short") << taggedJpeg(exifBlock(6, false).left(16)) << QSize(16, 8) << true;
+        QTest::newRow("block claims more than the file") << taggedJpeg(exifBlock(6, false), 0xFFF0) << QSize(-1, -1)
+                                                         << true;
+    }
+
+    void tags()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(bool, redOnTop);
+        const QString path = m_dir.filePath(QStringLiteral("tagged.jpg"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(jpeg);
+        f.close();
+        const LoadResult r = loadImage(path);
+        if (!size.isValid()) {
+            // A broken file: the kit's error or a picture, never a crash.
+            QVERIFY(r.ok() || !r.error.isEmpty());
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.image.size(), size);
+        const ImageInfo info = queryImageInfo(path);
+        QCOMPARE(QSize(info.width, info.height), size);
+        const QRgb corner = r.image.pixel(1, 1);
+        QCOMPARE(qRed(corner) > 128 && qBlue(corner) < 128, redOnTop);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExifOrientation)
+#include "tst_exiforientation.moc"
