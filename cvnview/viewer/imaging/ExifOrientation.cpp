@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace corvina {
 
@@ -13,6 +14,14 @@ int exifOrientation(const unsigned char *data, std::size_t size)
 {
     if (!data || size < 8)
         return 1;
+    // libexif wants its block header in front of a bare TIFF structure.
+    std::vector<unsigned char> prefixed;
+    if (std::memcmp(data, "Exif\0\0", 6) != 0) {
+        prefixed.assign(data, data + size);
+        prefixed.insert(prefixed.begin(), {'E', 'x', 'i', 'f', 0, 0});
+        data = prefixed.data();
+        size = prefixed.size();
+    }
     std::unique_ptr<ExifData, void (*)(ExifData *)> exif(exif_data_new(), exif_data_unref);
     if (!exif)
         return 1;

@@ -1,6 +1,7 @@
 #include "cvnview/viewer/imaging/ImageCodec.h"
 
 #include "cvnview/viewer/imaging/BmpWriter.h"
+#include "cvnview/viewer/imaging/ExifOrientation.h"
 #include "cvnview/viewer/imaging/GifWriter.h"
 #include "cvnview/viewer/imaging/ImageHeaderReader.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
@@ -283,6 +284,10 @@ LoadResult loadImage(const QString &path, const LoadOptions &options)
         return result;
     }
     result.image = normalize(decoded.image);
+    // The JPEG decoder turns its own pictures upright (it picks its scale by
+    // the upright size); TIFF's first page and PNG are turned here.
+    if (header.orientation != 1 && (header.format == Format::Png || (header.format == Format::Tiff && frame <= 0)))
+        result.image = orientImage(result.image, header.orientation);
     result.warning = decoded.warning;
     if (!paletteIndexesValid(result.image)) {
         result.image = QImage();

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tiffio.h>
+#include <zlib.h>
+
 using namespace corvina;
 
 namespace {
@@ -19,8 +22,10 @@ const QString kCorpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/exif-orienta
 // 90 x 60, leaving out the middle where each photo names its orientation.
 double meanDifference(const QImage &a, const QImage &b)
 {
-    const QImage x = a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage x =
+        a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage y =
+        b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     double sum = 0;
     int n = 0;
     for (int r = 0; r < 60; ++r)
@@ -67,22 +72,67 @@ QByteArray exifBlock(int orientation, bool bigEndian, quint32 ifdOffset = 8, qui
     return b;
 }
 
-// A small JPEG, wide and in four colours, with the block as its first APP1.
-QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1)
+// Wide, red at the top left, blue below it, white on the right.
+QImage quarters()
 {
     QImage image(16, 8, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             image.setPixel(x, y, y < 4 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    return image;
+}
+
+// The picture as a JPEG with the block as its first APP1.
+QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 100);
+    quarters().save(&buffer, "JPEG", 100);
     const int length = claimedLength >= 0 ? claimedLength : int(exif.size()) + 2;
     QByteArray app1("\xFF\xE1", 2);
     app1.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
     return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// The picture as a PNG with an eXIf chunk (a bare TIFF structure) after IHDR.
+QByteArray pngWithExif(const QByteArray &exif)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quarters().save(&buffer, "PNG");
+    const QByteArray tiff = exif.mid(6);
+    QByteArray chunk;
+    const quint32 len = quint32(tiff.size());
+    chunk.append(char(len >> 24)).append(char(len >> 16)).append(char(len >> 8)).append(char(len));
+    const QByteArray body = QByteArray("eXIf") + tiff;
+    chunk.append(body);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return png.left(33) + chunk + png.mid(33); // signature and IHDR first
+}
+
+// The picture as a TIFF with an orientation tag.
+QByteArray tiffWithOrientation(const QString &path, int orientation)
+{
+    const QImage image = quarters().convertToFormat(QImage::Format_RGB888);
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, image.width());
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, image.height());
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    for (int y = 0; y < image.height(); ++y)
+        TIFFWriteScanline(tif, const_cast<uchar *>(image.constScanLine(y)), uint32_t(y), 0);
+    TIFFClose(tif);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -117,7 +167,8 @@ private slots:
         const LoadResult whole = loadImage(path);
         QVERIFY2(whole.ok(), qPrintable(whole.error));
         QCOMPARE(whole.image.size(), QSize(1800, 1200));
-        QVERIFY2(meanDifference(whole.image, m_upright) < 6, qPrintable(QString::number(meanDifference(whole.image, m_upright))));
+        QVERIFY2(meanDifference(whole.image, m_upright) < 6,
+                 qPrintable(QString::number(meanDifference(whole.image, m_upright))));
 
         LoadOptions reduced;
         reduced.targetSize = QSize(450, 300);
@@ -145,6 +196,7 @@ private slots:
 
     void tags_data()
     {
+        QVERIFY(m_dir.isValid());
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<QSize>("size"); // as shown
         QTest::addColumn<bool>("redOnTop"); // the red quarter ends up at the top left
@@ -154,11 +206,19 @@ private slots:
         QTest::newRow("8") << taggedJpeg(exifBlock(8, false)) << QSize(8, 16) << false;
         QTest::newRow("0 is no turn") << taggedJpeg(exifBlock(0, false)) << QSize(16, 8) << true;
         QTest::newRow("9 is no turn") << taggedJpeg(exifBlock(9, true)) << QSize(16, 8) << true;
-        QTest::newRow("directory past the block") << taggedJpeg(exifBlock(6, false, 0x7FFFFFF0)) << QSize(16, 8) << true;
-        QTest::newRow("entry count past the block") << taggedJpeg(exifBlock(6, false, 8, 5000)) << QSize(8, 16) << false;
+        QTest::newRow("directory past the block")
+            << taggedJpeg(exifBlock(6, false, 0x7FFFFFF0)) << QSize(16, 8) << true;
+        QTest::newRow("entry count past the block")
+            << taggedJpeg(exifBlock(6, false, 8, 5000)) << QSize(8, 16) << false;
         QTest::newRow("block cut short") << taggedJpeg(exifBlock(6, false).left(16)) << QSize(16, 8) << true;
-        QTest::newRow("block claims more than the file") << taggedJpeg(exifBlock(6, false), 0xFFF0) << QSize(-1, -1)
-                                                         << true;
+        QTest::newRow("PNG eXIf 6") << pngWithExif(exifBlock(6, false)) << QSize(8, 16) << false;
+        QTest::newRow("PNG eXIf 9") << pngWithExif(exifBlock(9, true)) << QSize(16, 8) << true;
+        QTest::newRow("TIFF 6") << tiffWithOrientation(m_dir.filePath(QStringLiteral("t6.tif")), 6) << QSize(8, 16)
+                                << false;
+        QTest::newRow("TIFF 3") << tiffWithOrientation(m_dir.filePath(QStringLiteral("t3.tif")), 3) << QSize(16, 8)
+                                << false;
+        QTest::newRow("block claims more than the file")
+            << taggedJpeg(exifBlock(6, false), 0xFFF0) << QSize(-1, -1) << true;
     }
 
     void tags()
@@ -166,7 +226,10 @@ private slots:
         QFETCH(QByteArray, jpeg);
         QFETCH(QSize, size);
         QFETCH(bool, redOnTop);
-        const QString path = m_dir.filePath(QStringLiteral("tagged.jpg"));
+        const char *suffix = jpeg.startsWith("\x89PNG")        ? "png"
+            : (jpeg.startsWith("II") || jpeg.startsWith("MM")) ? "tif"
+                                                               : "jpg";
+        const QString path = m_dir.filePath(QStringLiteral("tagged.") + QLatin1String(suffix));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(jpeg);
