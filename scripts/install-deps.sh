@@ -14,6 +14,7 @@ PACKAGES=(
   qt6-l10n-tools
   # imaging
   libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev libexif-dev
+  libturbojpeg0-dev libjpeg-turbo-progs
   # archives
   libzip-dev zipcmp zipmerge ziptool
   # Info-ZIP, which the archive tests and benchmark compare against

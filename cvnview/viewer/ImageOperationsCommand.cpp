@@ -9,6 +9,7 @@
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageViewHost.h"
 #include "cvnview/viewer/Scanner.h"
+#include "cvnview/viewer/imaging/JpegTransform.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageConvertEngine.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
@@ -431,6 +432,18 @@ void ImageOperationsCommand::saveWithDialog(const QImage &picture, const QString
         && !Dialogs::confirm(QStringLiteral("Overwrite ") + target + QStringLiteral("?"), parent))
         return;
     QString error;
+    if (saveTurnedJpeg(picture, settings, target, &error) == JpegTurnResult::Written) {
+        if (QDir::cleanPath(info.absolutePath()) == QDir::cleanPath(folder))
+            m_host.refreshFileList();
+        else
+            m_host.updateStatus();
+        return;
+    }
+    if (!error.isEmpty()) {
+        Dialogs::error(error, parent);
+        m_host.updateStatus();
+        return;
+    }
     if (!ImageConvertEngine::saveAs(picture, ImageConvertEngine::isIcon(source), target, settings, &error)) {
         Dialogs::error(error.isEmpty() ? QStringLiteral("Cannot save ") + target : error, parent);
         m_host.updateStatus();
@@ -441,6 +454,26 @@ void ImageOperationsCommand::saveWithDialog(const QImage &picture, const QString
     else
         m_host.updateStatus();
 }
+// A JPEG only flipped and turned since it was loaded, saved as a JPEG of
+// its own size and colours, is turned in the file itself without loss.
+// NotPerfect (or no such picture): the caller encodes the picture as usual.
+JpegTurnResult ImageOperationsCommand::saveTurnedJpeg(const QImage &picture, const ConvertSettings &settings,
+                                                      const QString &target, QString *error)
+{
+    const FileKind kind = m_host.appState().currentKind();
+    if (kind != FileKind::StillImage && kind != FileKind::Bitmap)
+        return JpegTurnResult::NotPerfect;
+    const auto lossless = m_images.imageView().losslessTurn();
+    const bool sameSize = settings.resize == ConvertSettings::ResizeMode::None
+        || (settings.resize == ConvertSettings::ResizeMode::ToSize && settings.size == picture.size())
+        || (settings.resize == ConvertSettings::ResizeMode::ByPercent && settings.percent == QSize(100, 100));
+    const int res = settings.write.imageWriteRes;
+    const bool sameColours = res == sAutoMatic || res == sColorTrue;
+    if (!lossless || settings.formatName() != u"JPG" || !sameSize || !sameColours)
+        return JpegTurnResult::NotPerfect;
+    return turnJpegFile(lossless->file, lossless->turn, target, error);
+}
+
 void ImageOperationsCommand::PrintImage1Click()
 {
     QImage picture;

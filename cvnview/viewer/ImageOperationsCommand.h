@@ -17,6 +17,8 @@
 namespace corvina {
 
 class FullScreenCommand;
+struct ConvertSettings;
+enum class JpegTurnResult;
 class ImageViewHost;
 class Scanner;
 struct ScannerDevice;
@@ -93,6 +95,8 @@ private:
     // when the file could not be read).
     QImage pictureToSave(QString *error);
     void saveWithDialog(const QImage &picture, const QString &source);
+    JpegTurnResult saveTurnedJpeg(const QImage &picture, const ConvertSettings &settings, const QString &target,
+                                  QString *error);
 
     Scanner &scanner();
     // The devices found, read in a worker; false when cancelled or failing

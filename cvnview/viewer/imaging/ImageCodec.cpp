@@ -286,8 +286,8 @@ LoadResult loadImage(const QString &path, const LoadOptions &options)
     result.image = normalize(decoded.image);
     // The JPEG decoder turns its own pictures upright (it picks its scale by
     // the upright size); TIFF's first page and PNG are turned here.
-    if (header.orientation != 1 && (header.format == Format::Png || (header.format == Format::Tiff && frame <= 0)))
-        result.image = orientImage(result.image, header.orientation);
+    if (header.info.orientation != 1 && (header.format == Format::Png || (header.format == Format::Tiff && frame <= 0)))
+        result.image = orientImage(result.image, header.info.orientation);
     result.warning = decoded.warning;
     if (!paletteIndexesValid(result.image)) {
         result.image = QImage();

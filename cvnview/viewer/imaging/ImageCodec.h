@@ -34,6 +34,9 @@ struct ImageInfo {
     qint64 colors = 0; // palette entries, or 2^bitsPerPixel (capped at 2^24) without a palette
     QString compression; // "None", "RLE8", "LZW", "Deflate", "JPEG", "PackBits", "CCITT", ...
     int frameCount = 1; // GIF frames, TIFF pages, ICO entries
+    // EXIF orientation (JPEG, TIFF, PNG eXIf), 1-8; width and height are
+    // already those of the upright picture.
+    int orientation = 1;
 };
 
 ImageInfo queryImageInfo(const QString &path);

@@ -163,12 +163,12 @@ bool parsePng(const uchar *d, qint64 n, Header &h)
         if (std::memcmp(d + pos + 4, "IEND", 4) == 0 || len > quint32(n - pos - 8))
             break;
         if (std::memcmp(d + pos + 4, "eXIf", 4) == 0) {
-            h.orientation = exifOrientation(d + pos + 8, len);
+            h.info.orientation = exifOrientation(d + pos + 8, len);
             break;
         }
         pos += 12 + qint64(len);
     }
-    if (orientationSwapsSides(h.orientation))
+    if (orientationSwapsSides(h.info.orientation))
         std::swap(i.width, i.height);
     return finish(h);
 }
@@ -269,8 +269,8 @@ bool parseJpeg(const uchar *d, qint64 n, Header &h)
             default: i.compression = QStringLiteral("JPEG (SOF%1)").arg(m - 0xC0); break;
             }
             // Width and height as the picture is shown, upright.
-            h.orientation = jpegExifOrientation(d, std::size_t(n));
-            if (orientationSwapsSides(h.orientation))
+            h.info.orientation = jpegExifOrientation(d, std::size_t(n));
+            if (orientationSwapsSides(h.info.orientation))
                 std::swap(i.width, i.height);
             return finish(h);
         }
@@ -364,7 +364,7 @@ bool parseTiff(const uchar *d, qint64 n, Header &h)
                 case 259: compression = int(value); break;
                 case 262: photometric = int(value); break;
                 case 277: spp = int(value); break;
-                case 274: h.orientation = value >= 1 && value <= 8 ? int(value) : 1; break;
+                case 274: h.info.orientation = value >= 1 && value <= 8 ? int(value) : 1; break;
                 default: break;
                 }
             }
@@ -377,7 +377,7 @@ bool parseTiff(const uchar *d, qint64 n, Header &h)
     if (bps < 1 || bps > 64 || spp < 1 || spp > 16)
         return fail(h, QStringLiteral("Not a valid TIFF file: %1 samples of %2 bits").arg(spp).arg(bps));
     i.frameCount = pages;
-    if (orientationSwapsSides(h.orientation))
+    if (orientationSwapsSides(h.info.orientation))
         std::swap(i.width, i.height);
     i.bitsPerPixel = bps * spp;
     i.colors =

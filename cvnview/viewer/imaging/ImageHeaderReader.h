@@ -15,9 +15,6 @@ public:
         ImageInfo info;
         Format format = Unknown;
         int bestEntry = 0; // ICO/CUR: index of the largest, deepest entry
-        // EXIF orientation (JPEG, TIFF, PNG eXIf); info's width and height
-        // are already those of the upright picture.
-        int orientation = 1;
     };
 
     // Parses data (the whole file, or its first bytes); suffix (lower case,

@@ -6,6 +6,7 @@ pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET GLOBAL libexif)
+pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET GLOBAL libturbojpeg)
 
 set(CVN_IMAGING_SOURCES
   imaging/ImagingLog.h imaging/ImagingLog.cpp
@@ -19,6 +20,7 @@ set(CVN_IMAGING_SOURCES
   imaging/PaletteQuantizer.h imaging/PaletteQuantizer.cpp
   imaging/JpegCodec.h imaging/JpegCodec.cpp
   imaging/ExifOrientation.h imaging/ExifOrientation.cpp
+  imaging/JpegTransform.h imaging/JpegTransform.cpp
   imaging/MagickCodec.h imaging/MagickCodec.cpp
   imaging/BmpWriter.h imaging/BmpWriter.cpp
   imaging/GifWriter.h imaging/GifWriter.cpp
@@ -33,7 +35,7 @@ set(CVN_IMAGING_SOURCES
 # one source that includes it, below, so every other source of the viewer
 # and its users shares the common precompiled header.
 set(CVN_IMAGING_LIBS
-  $<LINK_ONLY:PkgConfig::MAGICKPP> PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB PkgConfig::LIBEXIF
+  $<LINK_ONLY:PkgConfig::MAGICKPP> PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB PkgConfig::LIBEXIF PkgConfig::TURBOJPEG
 )
 
 # The image view adds its own files.

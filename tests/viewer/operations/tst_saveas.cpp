@@ -13,6 +13,7 @@
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -22,6 +23,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <turbojpeg.h>
 
 #include <random>
 #include <sys/mount.h>
@@ -77,6 +80,8 @@ private slots:
     void awkwardTargets();
     void fullOrReadOnlyFileSystem_data();
     void fullOrReadOnlyFileSystem();
+    void turnedJpegKeepsItsPixels_data();
+    void turnedJpegKeepsItsPixels();
     void listReReadOnlyForItsOwnFolder_data();
     void listReReadOnlyForItsOwnFolder();
 
@@ -483,6 +488,104 @@ void TestSaveAs::fullOrReadOnlyFileSystem()
     QCOMPARE(test::readFile(target), before);
     QCOMPARE(QDir(mnt).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.png")});
     QCOMPARE(m_host->refreshes, 0);
+}
+
+void TestSaveAs::turnedJpegKeepsItsPixels_data()
+{
+    QTest::addColumn<QString>("edits"); // F flip, R rotate 90, B brighter
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("orientation"); // the source's EXIF tag, 0: none
+    // Largest difference of a channel from the turned pixels; -1: encoded
+    // again at the poor quality set, so far off. Turns that swap rows and
+    // columns may differ by 2: the decoder's integer inverse DCT rounds
+    // between its row and column passes, so transposed blocks round apart.
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("rotate") << "R" << QSize(64, 48) << 0 << 2;
+    QTest::newRow("flip") << "F" << QSize(64, 48) << 0 << 0;
+    QTest::newRow("flip, rotate, rotate") << "FRR" << QSize(64, 48) << 0 << 0;
+    QTest::newRow("four turns give the same pixels") << "RRRR" << QSize(64, 48) << 0 << 0;
+    QTest::newRow("a photo tagged 6, flipped") << "F" << QSize(64, 48) << 6 << 2;
+    QTest::newRow("partial blocks: encoded, nothing cropped") << "R" << QSize(70, 45) << 0 << -1;
+    QTest::newRow("another edit: encoded") << "RB" << QSize(64, 48) << 0 << -1;
+}
+
+// Flips and quarter turns of a JPEG saved as JPEG move its blocks: the new
+// file decodes to exactly the turned pixels, whatever the quality setting
+// (a poor one here). Anything else is encoded as before.
+void TestSaveAs::turnedJpegKeepsItsPixels()
+{
+    QFETCH(QString, edits);
+    QFETCH(QSize, size);
+    QFETCH(int, orientation);
+    QFETCH(int, tolerance);
+    WriteIntegerSetting("\\Conversion", "JPGSaveQuality", 10);
+    QImage source(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            source.setPixel(x, y, qRgb((x * 37) % 256, (y * 53) % 256, ((x ^ y) * 11) % 256));
+    // Full-resolution colour, as cameras at their best quality write: with
+    // halved colour, decoders smooth it unevenly, so mirrored files decode
+    // a level or two apart even when their blocks are exactly mirrored.
+    QByteArray jpeg;
+    {
+        tjhandle tj = tjInitCompress();
+        unsigned char *out = nullptr;
+        unsigned long outSize = 0;
+        QVERIFY(tjCompress2(tj, source.constBits(), source.width(), int(source.bytesPerLine()), source.height(),
+                            TJPF_BGRX, &out, &outSize, TJSAMP_444, 92, 0)
+                == 0);
+        jpeg = QByteArray(reinterpret_cast<const char *>(out), int(outSize));
+        tjFree(out);
+        tjDestroy(tj);
+    }
+    if (orientation) {
+        // An APP1 block with one orientation entry, little-endian.
+        const QByteArray tiff = QByteArray("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + char(orientation)
+            + QByteArray("\0\0\0\0\0\0\0", 7);
+        const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+        const int length = int(exif.size()) + 2;
+        jpeg = jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif + jpeg.mid(2);
+    }
+    const QString shown = m_dir->filePath(QStringLiteral("photo.jpg"));
+    test::writeFile(shown, jpeg);
+    // What the view shows, upright, turned here by the same steps.
+    QImage expected = loadImage(shown).image.convertToFormat(QImage::Format_RGB32);
+    m_host->show(shown, FileKind::StillImage);
+    for (const QChar e : edits) {
+        if (e == u'F') {
+            m_command->FlipImage1Click();
+            expected = expected.mirrored(true, false);
+        } else if (e == u'R') {
+            m_command->RotateImage1Click();
+            expected = expected.transformed(QTransform().rotate(90));
+        } else {
+            m_command->IncreaseBrightness1Click();
+        }
+    }
+    DialogAnswer a;
+    a.name = QStringLiteral("turned");
+    a.format = 1; // JPG
+    answer(a);
+    m_command->SaveAs1Click();
+    QVERIFY(m_dialogs->messages.isEmpty());
+    const QString target = m_dir->filePath(QStringLiteral("turned.jpg"));
+    const LoadResult saved = loadImage(target);
+    QVERIFY2(saved.ok(), qPrintable(saved.error));
+    QCOMPARE(saved.image.size(), expected.size());
+    const QImage got = saved.image.convertToFormat(QImage::Format_RGB32);
+    int worst = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb p = got.pixel(x, y), q = expected.pixel(x, y);
+            worst = std::max(
+                {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    if (tolerance >= 0)
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    else
+        QVERIFY2(worst > 8, qPrintable(QString::number(worst)));
+    // No tag left to turn it once more.
+    QCOMPARE(queryImageInfo(target).orientation, 1);
 }
 
 void TestSaveAs::listReReadOnlyForItsOwnFolder_data()

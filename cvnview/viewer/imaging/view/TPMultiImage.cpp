@@ -5,6 +5,7 @@
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/view/TEffectForm.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -184,7 +185,33 @@ bool TPMultiImage::setImageName(const QString &path)
     m_imageName = path;
     const bool reduced = d.image.size() != d.fullSize;
     install(d.image, d.fullSize, reduced, true);
+    startTurns(path);
     return true;
+}
+
+void TPMultiImage::startTurns(const QString &path)
+{
+    const ImageInfo info = queryImageInfo(path);
+    if (!info.ok || info.formatName != u"JPEG")
+        return;
+    const QFileInfo file(path);
+    m_turns.valid = true;
+    m_turns.turned = false;
+    m_turns.file = file.absoluteFilePath();
+    m_turns.size = file.size();
+    m_turns.modified = file.lastModified();
+    // What is shown is already the upright picture.
+    m_turns.turn = JpegTurn::fromExifOrientation(info.orientation);
+}
+
+std::optional<TPMultiImage::LosslessTurn> TPMultiImage::losslessTurn() const
+{
+    if (!m_turns.valid || !m_turns.turned)
+        return std::nullopt;
+    const QFileInfo file(m_turns.file);
+    if (!file.isFile() || file.size() != m_turns.size || file.lastModified() != m_turns.modified)
+        return std::nullopt;
+    return LosslessTurn{m_turns.file, m_turns.turn};
 }
 
 // A large JPEG shown at its own size appears at the view's size at once
@@ -209,6 +236,7 @@ bool TPMultiImage::showPreviewFirst(const QString &path)
     m_imageName = path;
     m_fullDecodePending = true;
     install(preview.image, QSize(info.width, info.height), true, true);
+    startTurns(path);
 
     const quint64 token = m_fullDecodeToken;
     auto *watcher = new QFutureWatcher<LoadResult>(this);
@@ -307,10 +335,12 @@ void TPMultiImage::adoptPicture(const TPMultiImage &source)
         return;
     m_imageName = source.m_imageName;
     install(source.m_picture, source.m_fullSize, source.m_reduced, false);
+    m_turns = source.m_turns;
 }
 
 void TPMultiImage::clear()
 {
+    m_turns.valid = false;
     ++m_fullDecodeToken;
     m_fullDecodePending = false;
     finishTransition();
@@ -327,6 +357,7 @@ void TPMultiImage::clear()
 
 void TPMultiImage::install(const QImage &image, QSize fullSize, bool reduced, bool animate)
 {
+    m_turns.valid = false;
     const QRect vp = viewportRect();
     animate = animate && m_fxMethod != FXMethod::None && isVisible() && !vp.isEmpty();
     QImage oldFrame = animate ? renderViewport() : QImage();
@@ -354,6 +385,7 @@ void TPMultiImage::install(const QImage &image, QSize fullSize, bool reduced, bo
 // An operation changed the picture: same place, no transition.
 void TPMultiImage::replaceInPlace(const QImage &image)
 {
+    m_turns.valid = false;
     if (image.isNull())
         return;
     m_picture = image;
@@ -369,6 +401,7 @@ void TPMultiImage::replaceInPlace(const QImage &image)
 // The pixels changed in the held buffer; size and place stay.
 void TPMultiImage::changedInPlace()
 {
+    m_turns.valid = false;
     m_cache = QImage();
     update();
     emit pictureChanged();
@@ -658,15 +691,30 @@ void TPMultiImage::mirror()
         return;
     // In the picture's own buffer: a fresh one of this size costs more to
     // touch than the mirror itself.
+    const TurnState turns = m_turns;
     m_picture.mirror(true, false);
     changedInPlace();
+    if (turns.valid) {
+        m_turns = turns;
+        m_turns.turn = turns.turn.thenMirror();
+        m_turns.turned = true;
+    }
 }
 
 void TPMultiImage::rotate(double degrees)
 {
     if (m_picture.isNull() || !ensureFullPicture())
         return;
+    const TurnState turns = m_turns;
     replaceInPlace(ImageOps::rotate(m_picture, degrees, m_rotateBackColor));
+    // Only quarter turns keep every pixel.
+    const double quarters = degrees / 90.0;
+    if (turns.valid && quarters == std::floor(quarters)) {
+        m_turns = turns;
+        for (int i = ((int(quarters) % 4) + 4) % 4; i > 0; --i)
+            m_turns.turn = m_turns.turn.thenRotate90();
+        m_turns.turned = true;
+    }
 }
 
 void TPMultiImage::changeBrightness(int step)

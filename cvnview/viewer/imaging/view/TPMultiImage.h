@@ -17,14 +17,18 @@
 // only, and a smoothly scaled copy for the current zoom is kept only when it
 // is smaller than half the picture (built in the background for big ones).
 
+#include "cvnview/viewer/imaging/JpegTransform.h"
 #include "cvnview/viewer/imaging/view/ImageTransition.h"
 #include "cvnview/viewer/imaging/view/ImageViewGeometry.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QFutureWatcher>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class QPrinter;
 class QRubberBand;
@@ -138,6 +142,15 @@ public:
     // False (nothing changes) when the clipboard holds no picture.
     bool pasteFromClipboard();
     bool print(QPrinter &printer, QPoint position, QSize sizeInPixels);
+    // When the picture is a JPEG file only flipped and turned (by 90 degree
+    // steps) since it was loaded, and the file is unchanged: the file and
+    // the turn from its stored pixels to what is shown, so a save can turn
+    // the file itself without loss. Empty otherwise.
+    struct LosslessTurn {
+        QString file;
+        JpegTurn turn;
+    };
+    std::optional<LosslessTurn> losslessTurn() const;
 
     // ---- transitions ----
     FXMethod fxMethod() const { return m_fxMethod; }
@@ -170,6 +183,19 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // What makes losslessTurn(); valid only while nothing but turns changed
+    // the picture loaded from the file.
+    struct TurnState {
+        bool valid = false;
+        bool turned = false;
+        QString file;
+        qint64 size = -1;
+        QDateTime modified;
+        JpegTurn turn;
+    };
+    TurnState m_turns;
+    void startTurns(const QString &path);
+
     struct Decoded {
         QImage image;
         QSize fullSize;
