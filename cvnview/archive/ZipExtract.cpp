@@ -2,14 +2,15 @@
 // renamed into place only after its size and CRC check. Folders are walked
 // by descriptor with O_NOFOLLOW, so nothing is ever written through a link.
 
+#include "common/FileMask.h"
 #include "cvnview/archive/ArchiveLog.h"
 #include "cvnview/archive/ZipEngine.h"
 #include "cvnview/archive/ZipSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <deque>
@@ -238,14 +239,15 @@ Outcome writeEntry(RunState &s, zip_uint64_t index, const zip_stat_t &st, const 
     return Outcome::Ok;
 }
 
-bool matchesAny(const QList<QRegularExpression> &masks, const QString &name)
+// An entry is chosen when its name without folder, or its whole stored
+// name, matches one of the masks.
+bool matchesAny(const FileMask &masks, const QString &name)
 {
-    const QString bare = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    for (const QRegularExpression &re : masks) {
-        if (re.match(bare).hasMatch() || re.match(name).hasMatch())
-            return true;
-    }
-    return false;
+    if (masks.matchesAll())
+        return true;
+    const QString upper = name.toUpper();
+    return masks.matchesUpper(QStringView(upper).mid(upper.lastIndexOf(QLatin1Char('/')) + 1))
+        || masks.matchesUpper(upper);
 }
 
 } // namespace
@@ -282,14 +284,12 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest &request, ZipEvents &
         for (const ZipEntryRef &ref : *request.selected)
             work.push_back(zip_uint64_t(ref.index));
     } else {
-        QList<QRegularExpression> masks;
+        QStringList patterns;
         for (const QString &mask : request.masks) {
-            const QString m = mask.trimmed();
-            masks.push_back(m == QLatin1String("*.*")
-                                ? QRegularExpression(QStringLiteral(".*"))
-                                : QRegularExpression(QRegularExpression::wildcardToRegularExpression(m),
-                                                     QRegularExpression::CaseInsensitiveOption));
+            if (!mask.trimmed().isEmpty())
+                patterns.push_back(mask.trimmed().toUpper());
         }
+        const FileMask masks = FileMask::fromPatterns(patterns);
         for (zip_int64_t i = 0; i < count; ++i) {
             const char *name = zip_get_name(za, zip_uint64_t(i), 0);
             if (name && matchesAny(masks, QString::fromUtf8(name)))
@@ -302,6 +302,7 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest &request, ZipEvents &
     }
 
     const QFileInfo targetInfo(request.targetDir);
+    const QByteArray targetPath = QFile::encodeName(QDir::cleanPath(targetInfo.absoluteFilePath()));
     Fd root(::open(QFile::encodeName(targetInfo.absoluteFilePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
         result.code = ZipResult::CantCreateDir;
@@ -395,7 +396,10 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest &request, ZipEvents &
                 s.skip(name, ZipSkipReason::Exists);
                 continue;
             }
-            const ZipReplaceAnswer answer = events.replace(QFile::decodeName(leaf));
+            QByteArray shown = targetPath == "/" ? QByteArray() : targetPath;
+            for (const QByteArray &part : dirParts)
+                shown += '/' + part;
+            const ZipReplaceAnswer answer = events.replace(QFile::decodeName(shown + '/' + leaf));
             if (answer == ZipReplaceAnswer::Abort) {
                 aborted = true;
                 break;

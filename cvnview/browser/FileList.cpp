@@ -1,7 +1,7 @@
 #include "cvnview/browser/FileList.h"
 
 #include "common/Application.h"
-#include "cvnview/browser/FileMask.h"
+#include "common/FileMask.h"
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/FolderReader.h"
 #include "cvnview/browser/PathComboBox.h"

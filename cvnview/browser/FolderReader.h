@@ -2,7 +2,7 @@
 // Reads one folder into a compact vector of entries: readdir plus one
 // stat per listed entry. Special files are only stat'ed, never opened.
 
-#include "cvnview/browser/FileMask.h"
+#include "common/FileMask.h"
 
 #include <QByteArray>
 #include <QString>

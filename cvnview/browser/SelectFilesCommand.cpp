@@ -2,7 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "cvnview/browser/FileList.h"
-#include "cvnview/browser/FileMask.h"
+#include "common/FileMask.h"
 #include "cvnview/browser/SelectForm.h"
 
 #include <QLineEdit>

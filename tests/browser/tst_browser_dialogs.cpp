@@ -1,6 +1,6 @@
 #include "common/Dialogs.h"
 #include "cvnview/browser/FileList.h"
-#include "cvnview/browser/FileMask.h"
+#include "common/FileMask.h"
 #include "cvnview/browser/FilterForm.h"
 #include "cvnview/browser/NewFolderForm.h"
 #include "cvnview/browser/RenameForm.h"

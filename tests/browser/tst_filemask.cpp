@@ -1,4 +1,4 @@
-#include "cvnview/browser/FileMask.h"
+#include "common/FileMask.h"
 #include "cvnview/browser/SelectFilesCommand.h"
 
 #include <QElapsedTimer>
