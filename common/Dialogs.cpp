@@ -88,16 +88,20 @@ int QtDialogProvider::message(QWidget *parent, const MessageRequest &request)
         if (b.ours == defaultButton)
             box.setDefaultButton(button);
     }
-    if (request.buttons & MbCancel)
-        box.setEscapeButton(QMessageBox::Cancel);
-    else if (request.buttons & MbNo)
-        box.setEscapeButton(QMessageBox::No);
+    // Without Cancel or No the box finds its own escape button.
+    const int escape = (request.escapeButton & request.buttons) ? request.escapeButton
+        : (request.buttons & MbCancel)                          ? MbCancel
+        : (request.buttons & MbNo)                              ? MbNo
+                                                                : 0;
+    for (const auto &b : kButtons)
+        if (b.ours == escape)
+            box.setEscapeButton(b.qt);
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto &b : kButtons)
         if (b.qt == clicked && (request.buttons & b.ours))
             return b.ours;
-    return (request.buttons & MbCancel) ? MbCancel : (request.buttons & MbNo) ? MbNo : MbOk;
+    return escape ? escape : MbOk;
 }
 
 QStringList QtDialogProvider::pickFiles(QWidget *parent, const FileRequest &request)

@@ -35,6 +35,8 @@ struct MessageRequest {
     QString text;
     int buttons = MbOk;
     int defaultButton = 0; // 0: the first of the set
+    // What Escape or the window's close button answers; 0: Cancel, else No.
+    int escapeButton = 0;
 };
 
 struct FileRequest {
