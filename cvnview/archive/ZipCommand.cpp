@@ -10,14 +10,6 @@ void ZipCommand::CompressToZIP1Click()
 {
     unavailable("CompressToZIP1Click");
 }
-void ZipCommand::ExtractZIPClick()
-{
-    unavailable("ExtractZIPClick");
-}
-void ZipCommand::ExtractZIP1Click()
-{
-    unavailable("ExtractZIP1Click");
-}
 void ZipCommand::ViewZIP1Click()
 {
     unavailable("ViewZIP1Click");

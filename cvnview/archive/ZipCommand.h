@@ -3,6 +3,9 @@
 // work fills them in; until then each reports itself as not available.
 
 #include "common/CommandHost.h"
+#include "cvnview/archive/ZipExtractCommand.h"
+
+#include <optional>
 
 namespace corvina {
 
@@ -19,6 +22,16 @@ public:
     void DeleteSelectedFiles1Click();
     void SelectAll3Click();
     void SelectFiles3Click();
+
+    // Extract Selected Files of the archive listing: the extraction dialog
+    // for exactly these rows. Returns the run's result code, or nothing
+    // when the dialog closed without a run; ZipResult::ArchiveChanged means
+    // the archive changed since listing, nothing was written and the
+    // caller lists it again.
+    std::optional<int> extractSelected(const ZipExtractSelection &selection);
+
+private:
+    std::optional<int> runExtraction(const QString &archive, const std::optional<ZipExtractSelection> &selection);
 };
 
 } // namespace corvina
