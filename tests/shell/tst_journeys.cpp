@@ -10,6 +10,9 @@
 #include "common/Paths.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
+#include "cvnview/archive/PswdForm.h"
+#include "cvnview/archive/UnZIPForm.h"
+#include "cvnview/archive/ZipEngine.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/batch/TConvertForm.h"
@@ -110,6 +113,8 @@ private slots:
     void wallpaperFromFileMenuThenCtrlW();
     void slideShowByKey();
     void flipThenSaveAsByKey();
+    void extractZipFromFileListMenu();
+    void extractPasswordZipFromFileMenu();
 
 private:
     TMainForm *start();
@@ -964,6 +969,114 @@ void TestJourneys::flipThenSaveAsByKey()
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), picture.mirrored(true, false));
     // The list was read again and shows the new file.
     QVERIFY(itemRect(QStringLiteral("g.png")).isValid());
+}
+
+namespace {
+
+// An archive of the given name -> content pairs, made by the program's own
+// engine (traditional encryption when a password is given).
+void makeArchive(const QString &archive, const QList<QPair<QString, QByteArray>> &entries,
+                 const QString &password = QString())
+{
+    QTemporaryDir source;
+    ZipAddRequest request;
+    request.archive = archive;
+    request.baseDir = source.path();
+    request.password = password;
+    for (const auto &[name, data] : entries) {
+        const QString file = source.filePath(name);
+        QDir().mkpath(QFileInfo(file).path());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        request.files << file;
+    }
+    ZipEvents quiet;
+    QCOMPARE(LibZipEngine().add(request, quiet).code, ZipResult::Ok);
+}
+
+} // namespace
+
+// Extract ZIP from the context menu of a listed archive: the dialog names
+// it, Start makes the missing target folder and the files land there.
+void TestJourneys::extractZipFromFileListMenu()
+{
+    makeArchive(m_dir->filePath(QStringLiteral("f.zip")), {{"in/one.txt", "one"}, {"two.txt", "two"}});
+    start();
+    rightClickItem(QStringLiteral("f.zip"));
+    QMenu *menu = m_main->popup(QStringLiteral("FileListPopup1"));
+    QTRY_VERIFY(menu->isVisible());
+    QAction *item = m_main->action(QStringLiteral("ExtractZIP"));
+    QVERIFY(item->isVisible());
+    const QString out = m_dir->filePath(QStringLiteral("out"));
+    QString named;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TUnZIPForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form))
+            return int(QDialog::Rejected);
+        named = form->Filename->text();
+        form->TargetDir->clear();
+        QTest::keyClicks(form->TargetDir, out);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        return form->result();
+    };
+    m_dialogs->messageAnswers = {MbYes, MbOk};
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QCOMPARE(named, m_dir->filePath(QStringLiteral("f.zip")));
+    QStringList texts;
+    for (const auto &m : m_dialogs->messages)
+        texts << m.text;
+    QCOMPARE(texts,
+             (QStringList{"Directory not found!\r\nCreate " + out + "?",
+                          "Extraction completed.\nFiles processed: 2\nFiles skipped: 0"}));
+    QCOMPARE(test::readFile(out + QStringLiteral("/in/one.txt")), QByteArray("one"));
+    QCOMPARE(test::readFile(out + QStringLiteral("/two.txt")), QByteArray("two"));
+    QCOMPARE(test::readValue(QStringLiteral("\\ZIP"), QStringLiteral("ExtractDir"), true).toString(), out);
+}
+
+// Extract ZIP from the File menu on an encrypted archive: the password
+// asked once opens every entry.
+void TestJourneys::extractPasswordZipFromFileMenu()
+{
+    makeArchive(m_dir->filePath(QStringLiteral("p.zip")), {{"a.txt", "alpha"}, {"b.txt", "beta"}},
+                QStringLiteral("secret"));
+    start();
+    clickItem(QStringLiteral("p.zip"));
+    QMenu *menu = show(m_main->popup(QStringLiteral("File1")), m_main);
+    QAction *item = m_main->action(QStringLiteral("ExtractZIP2"));
+    QVERIFY(item->isVisible());
+    const QString target = m_dir->filePath(QStringLiteral("sub"));
+    QStringList asked;
+    bool okOffWhileBlank = false;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return int(QDialog::Rejected);
+        if (auto *password = qobject_cast<TPswdForm *>(dialog)) {
+            asked << password->Filename->text();
+            okOffWhileBlank = !password->BitBtn1->isEnabled();
+            QTest::keyClicks(password->Password, QStringLiteral("secret"));
+            QTest::mouseClick(password->BitBtn1, Qt::LeftButton);
+            return password->result();
+        }
+        auto *form = qobject_cast<TUnZIPForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->TargetDir->setText(target);
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        return form->result();
+    };
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QCOMPARE(asked, QStringList{QStringLiteral("a.txt")});
+    QVERIFY(okOffWhileBlank);
+    QCOMPARE(test::readFile(target + QStringLiteral("/a.txt")), QByteArray("alpha"));
+    QCOMPARE(test::readFile(target + QStringLiteral("/b.txt")), QByteArray("beta"));
+    QCOMPARE(m_dialogs->messages.last().text,
+             QStringLiteral("Extraction completed.\nFiles processed: 2\nFiles skipped: 0"));
 }
 
 QTEST_MAIN(TestJourneys)
