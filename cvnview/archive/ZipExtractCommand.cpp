@@ -134,11 +134,12 @@ UnZipStart::Outcome UnZipStart::start(UnZipValues &values, const QString &curren
     m_view.setRunning(true);
     m_pumped.start();
     m_lastRun = m_engine.extract(request, *this);
+    // The run is over before its report: Abort no longer looks as if it worked.
+    m_running = false;
+    m_view.setRunning(false);
 
     const ZipResultMessage message = extractionResultMessage(*m_lastRun);
     Dialogs::message({kindOf(message.kind), QString(), message.text, MbOk, MbOk}, m_parent);
-    m_running = false;
-    m_view.setRunning(false);
     return Outcome::Close;
 }
 

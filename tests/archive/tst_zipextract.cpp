@@ -11,10 +11,12 @@
 #include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -135,6 +137,7 @@ private slots:
     void modes();
     void replaceAnswers_data();
     void replaceAnswers();
+    void replaceBoxEscapeAborts();
     void passwordDialogRules();
     void passwordAnswers_data();
     void passwordAnswers();
@@ -391,6 +394,35 @@ void TestZipExtract::replaceAnswers()
     QCOMPARE(m_dialogs->messages.last().text, result);
     // Nothing half-written is left behind.
     QCOMPARE(tree(out), (QStringList{"sub/a", "sub/b"}));
+}
+
+// With the real message box: Escape on the replace question aborts, it
+// does not skip.
+void TestZipExtract::replaceBoxEscapeAborts()
+{
+    makeZip(path("a.zip"), {{"a", "A"}, {"b", "B"}});
+    m_dir->write("out/a", "a");
+    QtDialogProvider real;
+    ScopedDialogProvider scope(&real);
+    QStringList boxes;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text() + '|' + QString::number(box->buttons().size());
+            QTest::keyClick(box, Qt::Key_Escape);
+        }
+    });
+    closer.start(20);
+    LibZipEngine engine;
+    TUnZIPForm form(engine);
+    form.Filename->setText(path("a.zip"));
+    form.TargetDir->setText(path("out"));
+    form.BitBtn1->click();
+    QCOMPARE(boxes,
+             (QStringList{"The file \"" + path("out") + "/a\" already exists. Do you want to replace this file?|4",
+                          "Error: aborted by user!|1"}));
+    QCOMPARE(form.lastRun()->code, ZipResult::Aborted);
+    QCOMPARE(tree(path("out")), QStringList{"a"});
 }
 
 void TestZipExtract::passwordDialogRules()
