@@ -14,7 +14,7 @@ void AppState::reset()
     setCurrentKind(FileKind::Other);
     setDisplayedKind(FileKind::NothingShown);
     setCurrentFile(QString());
-    setSpecialView(false);
+    setSpecialView(SpecialView::None);
     m_lastSelectMask = QStringLiteral("*.*");
     setPlayerInUse(false);
     m_playerPlaying = false;
@@ -46,12 +46,12 @@ void AppState::setDisplayedKind(FileKind kind)
     emit displayedKindChanged(kind);
 }
 
-void AppState::setSpecialView(bool on)
+void AppState::setSpecialView(SpecialView view)
 {
-    if (on == m_specialView)
+    if (view == m_specialView)
         return;
-    m_specialView = on;
-    emit specialViewChanged(on);
+    m_specialView = view;
+    emit specialViewChanged(view);
 }
 
 void AppState::setListBoxTotalSize(qint64 size)

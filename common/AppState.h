@@ -27,6 +27,9 @@ constexpr bool isImageKind(FileKind kind)
 
 enum class OperationSource { FileListSelection, ListBoxEntries };
 
+// The whole-area view that takes the preview's place, if any.
+enum class SpecialView { None, FileViewer, ZipListing };
+
 class AppState : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +45,8 @@ public:
     FileKind displayedKind() const { return m_displayedKind; }
     void setDisplayedKind(FileKind kind);
     // The text or archive view replaces the preview.
-    bool specialView() const { return m_specialView; }
-    void setSpecialView(bool on);
+    SpecialView specialView() const { return m_specialView; }
+    void setSpecialView(SpecialView view);
 
     OperationSource operationSource() const { return m_operationSource; }
     void setOperationSource(OperationSource source) { m_operationSource = source; }
@@ -75,7 +78,7 @@ signals:
     void currentFileChanged(const QString &path);
     void currentKindChanged(corvina::FileKind kind);
     void displayedKindChanged(corvina::FileKind kind);
-    void specialViewChanged(bool on);
+    void specialViewChanged(corvina::SpecialView view);
     void listBoxTotalSizeChanged(qint64 size);
     void playerInUseChanged(bool on);
 
@@ -83,7 +86,7 @@ private:
     QString m_currentFile;
     FileKind m_currentKind = FileKind::Other;
     FileKind m_displayedKind = FileKind::NothingShown;
-    bool m_specialView = false;
+    SpecialView m_specialView = SpecialView::None;
     OperationSource m_operationSource = OperationSource::FileListSelection;
     qint64 m_listBoxTotalSize = 0;
     QString m_lastSelectMask = QStringLiteral("*.*");

@@ -12,7 +12,7 @@ void ZipCommand::CompressToZIP1Click()
 }
 void ZipCommand::ViewZIP1Click()
 {
-    unavailable("ViewZIP1Click");
+    m_listing.ViewZIP1Click();
 }
 void ZipCommand::ExtractSelectedFiles1Click()
 {
@@ -20,15 +20,11 @@ void ZipCommand::ExtractSelectedFiles1Click()
 }
 void ZipCommand::DeleteSelectedFiles1Click()
 {
-    unavailable("DeleteSelectedFiles1Click");
+    m_listing.DeleteSelectedFiles1Click();
 }
 void ZipCommand::SelectAll3Click()
 {
-    unavailable("SelectAll3Click");
-}
-void ZipCommand::SelectFiles3Click()
-{
-    unavailable("SelectFiles3Click");
+    m_listing.SelectAll3Click();
 }
 
 } // namespace corvina

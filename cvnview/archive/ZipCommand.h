@@ -4,6 +4,7 @@
 
 #include "common/CommandHost.h"
 #include "cvnview/archive/ZipExtractCommand.h"
+#include "cvnview/archive/ZipViewCommand.h"
 
 #include <optional>
 
@@ -21,8 +22,6 @@ public:
     void ExtractSelectedFiles1Click();
     void DeleteSelectedFiles1Click();
     void SelectAll3Click();
-    void SelectFiles3Click();
-
     // Extract Selected Files of the archive listing: the extraction dialog
     // for exactly these rows. Returns the run's result code, or nothing
     // when the dialog closed without a run; ZipResult::ArchiveChanged means
@@ -30,8 +29,14 @@ public:
     // caller lists it again.
     std::optional<int> extractSelected(const ZipExtractSelection &selection);
 
+    // The archive listing: its pane, its part of closing the special view,
+    // its menu's states, select by mask (the window runs the dialog) and
+    // what Extract Selected Files takes from it.
+    ZipViewCommand &listing() { return m_listing; }
+
 private:
     std::optional<int> runExtraction(const QString &archive, const std::optional<ZipExtractSelection> &selection);
+    ZipViewCommand m_listing{m_host};
 };
 
 } // namespace corvina

@@ -299,7 +299,7 @@ void FileOperationsCommand::Rename1Click()
             return;
         }
 
-    if (m_host.appState().specialView())
+    if (m_host.appState().specialView() != SpecialView::None)
         m_host.closeSpecialView();
 
     FileOperationRequest request;

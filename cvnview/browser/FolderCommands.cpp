@@ -61,10 +61,16 @@ void FolderCommands::ChangeFilter1Click()
     m_host.updateStatus();
 }
 
-void FolderCommands::SelectFiles1Click()
+SelectFilesCommand &FolderCommands::selectFiles()
 {
     if (!m_selectFiles)
         m_selectFiles = std::make_unique<SelectFilesCommand>();
+    return *m_selectFiles;
+}
+
+void FolderCommands::SelectFiles1Click()
+{
+    selectFiles();
     if (m_selectFiles->run(m_list, m_host.dialogParent()))
         m_host.updateStatus();
     m_host.appState().setLastSelectMask(m_selectFiles->lastSelectMask());

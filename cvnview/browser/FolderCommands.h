@@ -25,6 +25,8 @@ public:
     void SelectFiles1Click();
     void SelectAll1Click();
     void InvertSelection1Click();
+    // The select dialog with its last mask, also run on the archive listing.
+    SelectFilesCommand &selectFiles();
 
 private:
     TFileList &m_list;

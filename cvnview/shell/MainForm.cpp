@@ -87,12 +87,14 @@ void TMainForm::createCommands()
     m_wallpaper = std::make_unique<WallpaperCommand>(host);
     m_slideShow = std::make_unique<SlideShowCommand>(host, *m_host);
     m_zip = std::make_unique<ZipCommand>(host);
+    m_zip->listing().setPane(ZipListing1);
     m_mail = std::make_unique<MailCommand>(host);
     m_listBoxCommands = std::make_unique<ListBoxCommands>(host, *m_listBoxModel);
     m_help = std::make_unique<HelpCommand>(host);
     m_textView = std::make_unique<TextViewCommand>(host);
     m_preview = std::make_unique<PreviewDispatch>(
         *m_host, PreviewWidgets{Panel7, imageView(), GIFImage1, ImageToolbar, ProgressBar1}, *m_textView);
+    m_preview->setZipListingCloser([this] { m_zip->listing().CloseZipListing(); });
 }
 
 void TMainForm::MainFormCreate(const QStringList &arguments)

@@ -31,7 +31,7 @@ class QSplitter;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace corvina {
 
@@ -61,6 +61,7 @@ class FullScreenCommand;
 class WallpaperCommand;
 class SlideShowCommand;
 class ZipCommand;
+class ZipListingPane;
 class MailCommand;
 class ListBoxCommands;
 class HelpCommand;
@@ -136,6 +137,7 @@ public:
     void FileListPopup1Popup();
     void ListPopupPopup();
     void ImagePopupPopup();
+    void ZIPPopupPopup();
     // Mouse on the preview's image views.
     void SmartImage1MouseDown(Qt::MouseButton button, QPoint pos);
     void GIFImage1MouseDown(Qt::MouseButton button, QPoint pos);
@@ -366,7 +368,9 @@ private:
     QWidget *SmartImage1 = nullptr;
     TGIFImage *GIFImage1 = nullptr;
     QLabel *TempGIF = nullptr;
-    QTreeWidget *TempList = nullptr;
+    // The archive listing: its table and summary line.
+    ZipListingPane *ZipListing1 = nullptr;
+    QTreeView *TempList = nullptr;
     QStatusBar *TempStat = nullptr;
     QToolBar *ImageToolbar = nullptr;
     QStatusBar *StatusBar = nullptr;

@@ -13,6 +13,7 @@
 #include "cvnview/browser/FileOperationsCommand.h"
 #include "cvnview/browser/FolderCommands.h"
 #include "cvnview/browser/LaunchCommand.h"
+#include "cvnview/browser/SelectFilesCommand.h"
 #include "cvnview/shell/HelpCommand.h"
 #include "cvnview/viewer/FullScreenCommand.h"
 #include "cvnview/viewer/ImageOperationsCommand.h"
@@ -294,7 +295,16 @@ void TMainForm::SelectAll3Click()
 }
 void TMainForm::SelectFiles3Click()
 {
-    m_zip->SelectFiles3Click();
+    // The select dialog marks the listing's rows; the archive library
+    // never sees the browser's.
+    SelectFilesCommand &select = m_folder->selectFiles();
+    select.runForArchive(
+        [this](const FileMask &mask, bool mark) {
+            m_zip->listing().markRows(
+                [&mask](const QString &name) { return SelectFilesCommand::archiveRowMatches(mask, name); }, mark);
+        },
+        this);
+    m_state->setLastSelectMask(select.lastSelectMask());
 }
 
 void TMainForm::Send1Click()

@@ -5,6 +5,7 @@
 
 #include "common/Application.h"
 #include "common/Icons.h"
+#include "cvnview/archive/ZipListingPane.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
@@ -28,7 +29,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace corvina {
@@ -311,12 +312,11 @@ void TMainForm::buildPreviewArea()
     TempGIF = new QLabel(area);
     TempGIF->setObjectName(QStringLiteral("TempGIF"));
     TempGIF->hide();
-    TempList = new QTreeWidget(area);
-    TempList->setObjectName(QStringLiteral("TempList"));
-    TempList->hide();
-    TempStat = new QStatusBar(area);
-    TempStat->setObjectName(QStringLiteral("TempStat"));
-    TempStat->hide();
+    ZipListing1 = new ZipListingPane(area);
+    ZipListing1->hide();
+    TempList = ZipListing1->list();
+    TempStat = ZipListing1->status();
+    stack->addWidget(ZipListing1, 0, 0);
     Panel7->setCentralWidget(area);
 
     ImageToolbar = new QToolBar(tr("Image Toolbar"), Panel7);

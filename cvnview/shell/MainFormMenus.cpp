@@ -5,6 +5,8 @@
 #include "common/AppState.h"
 #include "common/Application.h"
 #include "common/Paths.h"
+#include "cvnview/archive/ZipCommand.h"
+#include "cvnview/archive/ZipListingPane.h"
 #include "cvnview/batch/ListBoxCommands.h"
 #include "cvnview/batch/ListPopupRules.h"
 #include "cvnview/browser/BookmarkCommand.h"
@@ -210,6 +212,9 @@ void TMainForm::connectPopups()
     connectGuarded(popup(QStringLiteral("FileListPopup1")), &QMenu::aboutToShow, this,
                    [this] { FileListPopup1Popup(); });
     connectGuarded(popup(QStringLiteral("ListPopup")), &QMenu::aboutToShow, this, [this] { ListPopupPopup(); });
+    connectGuarded(popup(QStringLiteral("ZIPPopup")), &QMenu::aboutToShow, this, [this] { ZIPPopupPopup(); });
+    connectGuarded(ZipListing1, &ZipListingPane::contextMenuRequested, this,
+                   [this](const QPoint &globalPos) { popup(QStringLiteral("ZIPPopup"))->popup(globalPos); });
     connectGuarded(ListBox1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         popup(QStringLiteral("ListPopup"))->popup(ListBox1->viewport()->mapToGlobal(pos));
     });
@@ -224,7 +229,8 @@ void TMainForm::File1Click()
 {
     FileMenuInput input;
     input.selectedCount = FileList1->selectedCount();
-    input.previewShown = m_state->displayedKind() != FileKind::NothingShown || m_state->specialView();
+    input.previewShown =
+        m_state->displayedKind() != FileKind::NothingShown || m_state->specialView() != SpecialView::None;
     input.focusedIsFile = FileList1->count() > 0 && FileList1->focusedIndex() >= 0 && !FileList1->focusedIsDir();
     input.currentFile = m_state->currentFile();
     const FileMenuState menu = fileMenuState(input);
@@ -266,6 +272,15 @@ void TMainForm::ListPopupPopup()
         if (QAction *item = action(it.key()))
             item->setEnabled(it.value());
     }
+}
+
+void TMainForm::ZIPPopupPopup()
+{
+    const ZipPopupState menu = m_zip->listing().popupState();
+    action(QStringLiteral("ExtractSelectedFiles1"))->setEnabled(menu.extractSelected);
+    action(QStringLiteral("DeleteSelectedFiles1"))->setEnabled(menu.deleteSelected);
+    action(QStringLiteral("SelectAll3"))->setEnabled(menu.selectAll);
+    action(QStringLiteral("SelectFiles3"))->setEnabled(menu.selectFiles);
 }
 
 void TMainForm::Tools1Click()

@@ -59,7 +59,7 @@ FileKind PreviewDispatch::kindOf(const QString &path)
     if (QFileInfo(path).isDir())
         return FileKind::Other;
     // A GIF is read to count its frames, and that closes a special view.
-    if (m_state.specialView() && upperExtension(path) == QLatin1String(".GIF"))
+    if (m_state.specialView() != SpecialView::None && upperExtension(path) == QLatin1String(".GIF"))
         CloseSpecialView();
     return FileKindOf(path);
 }
@@ -137,7 +137,7 @@ void PreviewDispatch::OpenFile(const QString &path)
     const FileKind kind = kindOf(path);
     if (kind != m_state.displayedKind())
         ClosePreview();
-    if (m_state.specialView())
+    if (m_state.specialView() != SpecialView::None)
         CloseSpecialView();
     m_state.setCurrentKind(kind);
     m_state.setCurrentFile(path);
@@ -312,7 +312,7 @@ void PreviewDispatch::ClosePreview()
         || (m_player && (focus == m_player || m_player->isAncestorOf(focus)));
     ResetImageDisplay();
     ClosePlayer();
-    if (m_state.specialView())
+    if (m_state.specialView() != SpecialView::None)
         CloseSpecialView();
     m_state.setCurrentKind(FileKind::Other);
     m_state.setDisplayedKind(FileKind::NothingShown);
@@ -323,7 +323,15 @@ void PreviewDispatch::ClosePreview()
 
 void PreviewDispatch::CloseSpecialView()
 {
-    m_textView.CloseSpecialView();
+    switch (m_state.specialView()) {
+    case SpecialView::FileViewer: m_textView.CloseSpecialView(); break;
+    case SpecialView::ZipListing:
+        if (m_closeZipListing)
+            m_closeZipListing();
+        break;
+    case SpecialView::None: break;
+    }
+    m_state.setSpecialView(SpecialView::None);
 }
 
 void PreviewDispatch::ClosePlayer()

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QProgressBar;
 class QWidget;
 
@@ -68,6 +70,9 @@ public:
     PreviewDispatch &operator=(const PreviewDispatch &) = delete;
 
     void setPlayer(TPlayer *player) { m_player = player; }
+    // The archive listing lives in a library above this one; the window
+    // hands over how to close it.
+    void setZipListingCloser(std::function<void()> close) { m_closeZipListing = std::move(close); }
 
     // Reactions to the file list.
     void FileListClick();
@@ -106,6 +111,7 @@ private:
     PreviewWidgets m_widgets;
     TextViewCommand &m_textView;
     TPlayer *m_player = nullptr;
+    std::function<void()> m_closeZipListing;
     CursorPreview *m_cursor = nullptr;
     // While a load runs, the image view's error event only records its text.
     bool m_collectingLoadError = false;

@@ -33,7 +33,7 @@ void TextViewCommand::show(bool binary)
         m_viewer->setObjectName(QStringLiteral("FileViewer"));
         static_cast<QGridLayout *>(area->layout())->addWidget(m_viewer, 0, 0);
     }
-    state.setSpecialView(true);
+    state.setSpecialView(SpecialView::FileViewer);
     m_viewer->setInHexMode(binary);
     if (m_viewer->fileName() != state.currentFile() || !m_viewer->isOpen())
         m_viewer->open(state.currentFile());
@@ -47,7 +47,7 @@ void TextViewCommand::CloseSpecialView()
         m_viewer->close();
         delete m_viewer.data();
     }
-    m_host.appState().setSpecialView(false);
+    m_host.appState().setSpecialView(SpecialView::None);
     m_host.focusFileList();
 }
 

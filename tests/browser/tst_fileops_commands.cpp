@@ -588,7 +588,7 @@ void TestFileOpsCommands::rename()
     QDir().mkpath(m_dir->filePath("sub"));
     open(m_dir->slashPath());
     m_list->focusFile("readme.txt");
-    m_state->setSpecialView(true);
+    m_state->setSpecialView(SpecialView::FileViewer);
     QString shownOld, shownNew, selected;
     m_dialogs->dialogHandler = [&](QDialog *dialog) {
         auto *form = qobject_cast<TRenameForm *>(dialog);

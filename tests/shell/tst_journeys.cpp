@@ -115,6 +115,7 @@ private slots:
     void flipThenSaveAsByKey();
     void extractZipFromFileListMenu();
     void extractPasswordZipFromFileMenu();
+    void viewZipDeleteTwoRowsThenPreviewAgain();
 
 private:
     TMainForm *start();
@@ -1077,6 +1078,72 @@ void TestJourneys::extractPasswordZipFromFileMenu()
     QCOMPARE(test::readFile(target + QStringLiteral("/b.txt")), QByteArray("beta"));
     QCOMPARE(m_dialogs->messages.last().text,
              QStringLiteral("Extraction completed.\nFiles processed: 2\nFiles skipped: 0"));
+// A real archive in place of the placeholder d.zip: listed from the File
+// menu, two rows picked with the mouse, deleted from the listing's own menu
+// with the box answered, and the listing read again; a click on a picture
+// then previews it as usual.
+void TestJourneys::viewZipDeleteTwoRowsThenPreviewAgain()
+{
+    QTemporaryDir sources;
+    for (const char *name : {"one.txt", "two.txt", "three.txt"})
+        test::writeFile(sources.filePath(QLatin1String(name)), QByteArray(name) + " of three");
+    QFile::remove(m_dir->filePath(QStringLiteral("d.zip")));
+    ZipAddRequest add;
+    add.archive = m_dir->filePath(QStringLiteral("d.zip"));
+    add.baseDir = sources.path();
+    add.files = {QStringLiteral("one.txt"), QStringLiteral("two.txt"), QStringLiteral("three.txt")};
+    ZipEvents quiet;
+    QCOMPARE(LibZipEngine().add(add, quiet).code, ZipResult::Ok);
+
+    start();
+    m_main->optForm()->setChecked("ConfirmDelete", true);
+    clickItem(QStringLiteral("d.zip"));
+    QMenu *file = show(m_main->popup(QStringLiteral("File1")), m_main);
+    QAction *viewZip = m_main->action(QStringLiteral("ViewZIP2"));
+    QVERIFY(viewZip->isVisible());
+    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(viewZip).center());
+
+    auto *list = qobject_cast<QTreeView *>(m_main->component(QStringLiteral("TempList")));
+    auto *summary = m_main->findChild<QLabel *>(QStringLiteral("TempStatText"));
+    QVERIFY(list && summary);
+    QTRY_VERIFY(list->isVisible());
+    QVERIFY(!m_main->imageView()->isVisible());
+    QCOMPARE(m_main->state().specialView(), SpecialView::ZipListing);
+    QVERIFY(!list->accessibleName().isEmpty() && !summary->accessibleName().isEmpty());
+    QAbstractItemModel *rows = list->model();
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(summary->text().left(29), QStringLiteral("3 files  Size: 50 bytes   Pac"));
+
+    auto rowCenter = [&](int row) { return list->visualRect(rows->index(row, 0)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowCenter(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCenter(2));
+    contextClick(list->viewport(), rowCenter(2));
+    QMenu *menu = m_main->popup(QStringLiteral("ZIPPopup"));
+    QTRY_VERIFY(menu->isVisible());
+    checkItems(m_main,
+               QStringLiteral("DeleteSelectedFiles1=on ExtractSelectedFiles1=on SelectAll3=on SelectFiles3=on"));
+    m_dialogs->messageAnswers = {MbYes};
+    QAction *remove = m_main->action(QStringLiteral("DeleteSelectedFiles1"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+
+    QStringList shown;
+    for (const auto &m : m_dialogs->messages)
+        shown << m.text;
+    QCOMPARE(shown,
+             (QStringList{"Are you sure to delete all selected items from this archive?", "Deletion completed."}));
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(rows->rowCount(), 1);
+    QCOMPARE(rows->index(0, 0).data().toString(), QStringLiteral("two.txt"));
+    QVERIFY2(summary->text().startsWith(QStringLiteral("1 files  Size: 16 bytes")), qPrintable(summary->text()));
+    QCOMPARE(m_main->state().currentFile(), m_dir->filePath(QStringLiteral("d.zip")));
+
+    clickItem(QStringLiteral("a.bmp"));
+    QTRY_VERIFY(m_main->imageView()->isVisible());
+    QVERIFY(!list->isVisible());
+    QCOMPARE(rows->rowCount(), 0);
+    QVERIFY(summary->text().isEmpty());
+    QCOMPARE(m_main->state().specialView(), SpecialView::None);
+    QCOMPARE(m_main->state().displayedKind(), FileKind::Bitmap);
 }
 
 QTEST_MAIN(TestJourneys)

@@ -305,7 +305,7 @@ void TestPreview::textAndBinaryViewSwitchInPlace()
     main->ViewAsTextClick();
     auto *viewer = main->findChild<TFileViewer *>(QStringLiteral("FileViewer"));
     QVERIFY(viewer);
-    QVERIFY(main->state().specialView());
+    QCOMPARE(main->state().specialView(), SpecialView::FileViewer);
     QVERIFY(!viewer->inHexMode());
     QCOMPARE(viewer->fileName(), m_dir->filePath(QStringLiteral("c.bmp")));
     main->ViewAsBinaryClick();
@@ -313,7 +313,7 @@ void TestPreview::textAndBinaryViewSwitchInPlace()
     QVERIFY(viewer->inHexMode());
     // Opening any file leaves the special view.
     click(main, QStringLiteral("a.png"));
-    QVERIFY(!main->state().specialView());
+    QCOMPARE(main->state().specialView(), SpecialView::None);
     QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
 }
 
@@ -433,11 +433,11 @@ void TestPreview::gifClosesTextView()
     TMainForm *main = showWindow(s);
     clickItem(main, QStringLiteral("c.bmp"));
     main->action(QStringLiteral("ViewAsText1"))->trigger();
-    QVERIFY(main->state().specialView());
+    QCOMPARE(main->state().specialView(), SpecialView::FileViewer);
     main->optForm()->setChecked("AutoOpen", autoOpen);
     clickItem(main, QStringLiteral("anim.gif"));
     QCOMPARE(main->state().currentFile(), m_dir->filePath(QStringLiteral("anim.gif")));
-    QVERIFY(!main->state().specialView());
+    QCOMPARE(main->state().specialView(), SpecialView::None);
     QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
     QCOMPARE(main->state().displayedKind(), autoOpen ? FileKind::AnimatedGif : FileKind::NothingShown);
 }
