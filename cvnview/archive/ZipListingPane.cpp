@@ -83,6 +83,9 @@ ZipListingPane::ZipListingPane(QWidget *parent, const QLocale &locale)
     m_summary->setObjectName(QStringLiteral("TempStatText"));
     m_summary->setAccessibleName(tr("Archive summary"));
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A narrow preview cuts the line rather than widening the window; the
+    // tool tip holds all of it.
+    m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_status->addWidget(m_summary, 1);
     column->addWidget(m_status);
 }
@@ -97,6 +100,7 @@ void ZipListingPane::setListing(ZipListing listing)
     m_model->setListing(std::move(listing));
     const QString summary = m_model->summary();
     m_summary->setText(summary);
+    m_summary->setToolTip(summary);
     m_summary->setAccessibleDescription(summary);
 }
 
@@ -105,6 +109,7 @@ void ZipListingPane::clear()
     m_list->selectionModel()->clear();
     m_model->clear();
     m_summary->clear();
+    m_summary->setToolTip(QString());
     m_summary->setAccessibleDescription(QString());
 }
 
