@@ -4,6 +4,7 @@
 #include "common/AppState.h"
 #include "common/Dialogs.h"
 #include "common/Registry.h"
+#include "cvnview/archive/ZipEngine.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace corvina;
@@ -46,6 +48,7 @@ private slots:
     void statusShowsImageInformation();
     void closeFileEmptiesPreview();
     void textAndBinaryViewSwitchInPlace();
+    void textViewAndZipListingHandOver();
     void cursorBecomesPointerUntilClosed();
     void animatedGifGoesToGifView();
     void dropPreviewsFirstFile();
@@ -315,6 +318,47 @@ void TestPreview::textAndBinaryViewSwitchInPlace()
     click(main, QStringLiteral("a.png"));
     QCOMPARE(main->state().specialView(), SpecialView::None);
     QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
+}
+
+// Each special view takes the preview from the other; Close File leaves
+// neither behind.
+void TestPreview::textViewAndZipListingHandOver()
+{
+    ZipAddRequest add;
+    add.archive = m_dir->filePath(QStringLiteral("z.zip"));
+    add.baseDir = m_dir->path();
+    add.files = {QStringLiteral("b.txt"), QStringLiteral("a.png")};
+    ZipEvents quiet;
+    QCOMPARE(LibZipEngine().add(add, quiet).code, ZipResult::Ok);
+    Startup s({QStringLiteral("cvnview"), m_dir->path()});
+    TMainForm *main = showWindow(s);
+    main->fileList()->setMask(QStringLiteral("*.*"));
+    auto *listing = qobject_cast<QTreeView *>(main->component(QStringLiteral("TempList")));
+    QVERIFY(listing);
+    clickItem(main, QStringLiteral("z.zip"));
+    main->action(QStringLiteral("ViewAsText1"))->trigger();
+    QVERIFY(main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
+
+    main->action(QStringLiteral("ViewZIP2"))->trigger();
+    QCOMPARE(main->state().specialView(), SpecialView::ZipListing);
+    QVERIFY(!main->findChild<TFileViewer *>(QStringLiteral("FileViewer")));
+    QVERIFY(listing->isVisible());
+    QCOMPARE(listing->model()->rowCount(), 2);
+    QCOMPARE(main->state().currentFile(), add.archive);
+    main->File1Click();
+    QVERIFY(main->action(QStringLiteral("CloseFile1"))->isEnabled());
+
+    main->action(QStringLiteral("ViewAsText1"))->trigger();
+    QCOMPARE(main->state().specialView(), SpecialView::FileViewer);
+    QVERIFY(!listing->isVisible());
+    QCOMPARE(listing->model()->rowCount(), 0);
+
+    main->action(QStringLiteral("ViewZIP2"))->trigger();
+    QVERIFY(listing->isVisible());
+    main->action(QStringLiteral("CloseFile1"))->trigger();
+    QCOMPARE(main->state().specialView(), SpecialView::None);
+    QVERIFY(!listing->isVisible());
+    QCOMPARE(listing->model()->rowCount(), 0);
 }
 
 void TestPreview::cursorBecomesPointerUntilClosed()
