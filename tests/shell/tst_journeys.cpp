@@ -1078,6 +1078,8 @@ void TestJourneys::extractPasswordZipFromFileMenu()
     QCOMPARE(test::readFile(target + QStringLiteral("/b.txt")), QByteArray("beta"));
     QCOMPARE(m_dialogs->messages.last().text,
              QStringLiteral("Extraction completed.\nFiles processed: 2\nFiles skipped: 0"));
+}
+
 // A real archive in place of the placeholder d.zip: listed from the File
 // menu, two rows picked with the mouse, deleted from the listing's own menu
 // with the box answered, and the listing read again; a click on a picture
