@@ -1,14 +1,16 @@
 #include "cvnview/archive/ZipCommand.h"
 
+#include "cvnview/archive/ZipCompressCommand.h"
+
 namespace corvina {
 
 void ZipCommand::CompressToZIPClick()
 {
-    unavailable("CompressToZIPClick");
+    ZipCompressCommand(m_host).CompressToZIPClick();
 }
 void ZipCommand::CompressToZIP1Click()
 {
-    unavailable("CompressToZIP1Click");
+    ZipCompressCommand(m_host).CompressToZIP1Click();
 }
 void ZipCommand::ViewZIP1Click()
 {

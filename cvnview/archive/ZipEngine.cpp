@@ -314,8 +314,12 @@ public:
 
     std::vector<Source> run()
     {
-        for (const QString &file : m_request.files) {
-            QByteArray path = QFile::encodeName(file);
+        QList<QByteArray> files = m_request.nativeFiles;
+        if (files.isEmpty()) {
+            for (const QString &file : m_request.files)
+                files.push_back(QFile::encodeName(file));
+        }
+        for (QByteArray path : files) {
             if (!path.startsWith('/'))
                 path = m_base + path;
             while (path.size() > 1 && path.endsWith('/'))

@@ -104,6 +104,9 @@ struct ZipEntryRef {
 struct ZipAddRequest {
     QString archive;
     QStringList files; // full paths, or relative to baseDir
+    // The same as the file system's own bytes, for names that are not
+    // valid UTF-8; used in place of files when not empty.
+    QList<QByteArray> nativeFiles;
     QString baseDir; // decides stored names only; empty: current folder
     ZipAddMode mode = ZipAddMode::Add;
     int level = 6;

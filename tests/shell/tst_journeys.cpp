@@ -116,6 +116,7 @@ private slots:
     void extractZipFromFileListMenu();
     void extractPasswordZipFromFileMenu();
     void viewZipDeleteTwoRowsThenPreviewAgain();
+    void compressSelectionFromFileMenu();
 
 private:
     TMainForm *start();
@@ -1148,5 +1149,45 @@ void TestJourneys::viewZipDeleteTwoRowsThenPreviewAgain()
     QCOMPARE(m_main->state().displayedKind(), FileKind::Bitmap);
 }
 
+// Two files selected with the mouse, the File menu's item, the dialog filled
+// and Start clicked: the archive holds both files and joins the list.
+void TestJourneys::compressSelectionFromFileMenu()
+{
+    start();
+    clickItem(QStringLiteral("a.bmp"));
+    clickItem(QStringLiteral("e.txt"), Qt::ControlModifier);
+    QMenu *menu = show(m_main->popup(QStringLiteral("File1")), m_main);
+    QAction *item = m_main->action(QStringLiteral("CompressToZIP2"));
+    QVERIFY(item->isVisible());
+    QString base;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TZIPForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        base = form->BaseDir->text();
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form))
+            return int(QDialog::Rejected);
+        QTest::keyClicks(form->Filename, QStringLiteral("packed"));
+        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        return form->result();
+    };
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_COMPARE(base, m_dir->path() + QLatin1Char('/'));
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages[0].text,
+             QStringLiteral("Compression completed.\nFiles processed: 2\nFiles skipped: 0"));
+    LibZipEngine engine;
+    const ZipListing listing = engine.list(m_dir->filePath(QStringLiteral("packed.zip")));
+    QCOMPARE(listing.code, ZipResult::Ok);
+    QStringList names;
+    for (const ZipEntry &entry : listing.entries)
+        names << entry.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("a.bmp"), QStringLiteral("e.txt")}));
+    QCOMPARE(listing.entries[1].size, quint64(4));
+    QVERIFY(itemRect(QStringLiteral("packed.zip")).isValid());
+}
+
 QTEST_MAIN(TestJourneys)
 #include "tst_journeys.moc"
+#include "cvnview/archive/ZIPForm.h"
