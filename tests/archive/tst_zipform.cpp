@@ -17,11 +17,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 
 using namespace corvina;
@@ -152,6 +155,7 @@ private slots:
     void resultBoxes_data();
     void resultBoxes();
     void realRunRefreshesShownFolder();
+    void selectedNameNotUtf8KeepsItsBytes();
 
 private:
     // Runs the command with the dialog answered by `fill`, then Start.
@@ -605,6 +609,31 @@ void TestZipForm::realRunRefreshesShownFolder()
     });
     QCOMPARE(entryNames(m_dir->filePath(QStringLiteral("pack.zip"))),
              (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"), QStringLiteral("sub/.hidden")}));
+}
+
+// A selected file whose name is not valid UTF-8 is read by its own bytes
+// and stored under them, not under a lossy decoding that names no file.
+void TestZipForm::selectedNameNotUtf8KeepsItsBytes()
+{
+    m_useFake = false;
+    const QByteArray raw = QFile::encodeName(m_dir->path()) + "/bad\xff.txt";
+    const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    // The temporary folder cannot remove a name Qt cannot decode.
+    const auto removeRaw = qScopeGuard([&raw] { ::unlink(raw.constData()); });
+    QCOMPARE(::write(fd, "abc", 3), ssize_t(3));
+    ::close(fd);
+    ListedFile file = listed(QFile::decodeName(raw));
+    file.nativePath = raw;
+    m_host->selected = {file};
+    runCommand([](TZIPForm &form) { form.Filename->setText(QStringLiteral("raw")); });
+    QCOMPARE(m_dialogs->messages.value(0).text,
+             QStringLiteral("Compression completed.\nFiles processed: 1\nFiles skipped: 0"));
+    LibZipEngine engine;
+    const ZipListing listing = engine.list(m_dir->filePath(QStringLiteral("raw.zip")));
+    QCOMPARE(listing.entries.size(), 1);
+    QCOMPARE(listing.entries[0].rawName, QByteArray("bad\xff.txt"));
+    QCOMPARE(listing.entries[0].size, quint64(3));
 }
 
 QTEST_MAIN(TestZipForm)
