@@ -24,9 +24,11 @@ PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-tools fluidsynth libfluidsynth-dev
   fluid-soundfont-gm timgm6mb-soundfont
   # desktop integration (file: how xdg-open finds a file's type without a
-  # desktop; libglib2.0-bin: gio for network locations)
+  # desktop; libglib2.0-bin: gio for network locations; desktop-file-utils:
+  # update-desktop-database after the file type associations change, and
+  # desktop-file-validate for their tests)
   xdg-utils file shared-mime-info adwaita-icon-theme hicolor-icon-theme
-  dbus-x11 libglib2.0-bin
+  dbus-x11 libglib2.0-bin desktop-file-utils
   # each test's private session bus
   dbus-daemon
   # desktop wallpaper: GSettings through GIO, the GNOME schemas, and feh for

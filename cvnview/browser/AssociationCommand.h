@@ -1,7 +1,8 @@
 #pragma once
-// File type associations: image and sound types opened by cvnview. Later
-// work fills it in; until then it reports itself as not available.
+// File type associations: the dialog that makes Corvina the program for
+// image and sound file types, over the association core of common/.
 
+#include "common/Associations.h"
 #include "common/CommandHost.h"
 
 namespace corvina {
@@ -10,7 +11,14 @@ class AssociationCommand : public HostedCommand {
 public:
     using HostedCommand::HostedCommand;
 
+    // Tests point the associations at private folders and a program.
+    void setPlaces(const FileAssociations::Places &places) { m_places = places; }
+
+    // Shows the dialog afresh each time; OK applies the check marks.
     void AssociateFileTypes1Click();
+
+private:
+    std::optional<FileAssociations::Places> m_places;
 };
 
 } // namespace corvina
