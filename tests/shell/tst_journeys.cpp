@@ -117,6 +117,7 @@ private slots:
     void extractPasswordZipFromFileMenu();
     void viewZipDeleteTwoRowsThenPreviewAgain();
     void compressSelectionFromFileMenu();
+    void associateFromToolsMenu();
 
 private:
     TMainForm *start();
@@ -1188,6 +1189,46 @@ void TestJourneys::compressSelectionFromFileMenu()
     QVERIFY(itemRect(QStringLiteral("packed.zip")).isValid());
 }
 
+// Tools, Associate File Types, as Qt shows the menu: WAV checked and OK
+// makes Corvina its program; the next opening shows it checked, and
+// unchecking lets it go again.
+void TestJourneys::associateFromToolsMenu()
+{
+    start();
+    auto viaMenu = [&](Qt::CheckState wav) -> Qt::CheckState {
+        QMenu *menu = show(m_main->popup(QStringLiteral("Tools1")), m_main);
+        QAction *item = m_main->action(QStringLiteral("AssociateFileTypes1"));
+        Qt::CheckState shown = Qt::PartiallyChecked;
+        m_dialogs->dialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TRegFileForm *>(dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            if (!QTest::qWaitForWindowExposed(form))
+                return int(QDialog::Rejected);
+            QListWidgetItem *row = form->RegList->findItems(QStringLiteral("WAV"), Qt::MatchExactly).value(0);
+            shown = row->checkState();
+            row->setCheckState(wav);
+            QTest::keyClick(form->RegList, Qt::Key_Return); // OK is the default button
+            return form->result();
+        };
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QTest::qWaitFor([menu] { return !menu->isVisible(); });
+        return shown;
+    };
+    const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
+    QCOMPARE(viaMenu(Qt::Checked), Qt::Unchecked);
+    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->messages.value(0).text));
+    QVERIFY(test::readFile(list).contains("audio/x-wav=CVN_Audio_File.desktop;"));
+    QCOMPARE(FileAssociations().associated(), QSet<QString>{QStringLiteral("WAV")});
+    QCOMPARE(viaMenu(Qt::Unchecked), Qt::Checked);
+    QVERIFY(!QFile::exists(list));
+    QVERIFY(FileAssociations().associated().isEmpty());
+}
+
 QTEST_MAIN(TestJourneys)
 #include "tst_journeys.moc"
 #include "cvnview/archive/ZIPForm.h"
+#include "common/Associations.h"
+#include "cvnview/browser/RegFileForm.h"
+#include <QListWidget>

@@ -456,8 +456,6 @@ void TestMainForm::laterCommandsReportTheirHandler_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("handler");
-    QTest::newRow("association") << "AssociateFileTypes1"
-                                 << "AssociateFileTypes1Click";
     QTest::newRow("mail") << "SendAsAttachments2"
                           << "SendAsAttachments2Click";
     QTest::newRow("help") << "About1"
