@@ -92,8 +92,6 @@ void writeViewer(const QString &id)
                     "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\n");
 }
 
-const QSet<QString> kAll(FileAssociations::extensions().cbegin(), FileAssociations::extensions().cend());
-
 class FakeHost : public test::BasicCommandHost {
 public:
     void playerNotOnTop() override { calls << QStringLiteral("off top"); }
