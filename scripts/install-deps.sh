@@ -29,6 +29,9 @@ PACKAGES=(
   # desktop-file-validate for their tests)
   xdg-utils file shared-mime-info adwaita-icon-theme hicolor-icon-theme
   dbus-x11 libglib2.0-bin desktop-file-utils
+  # faces of the widths the about box was laid out for (Nimbus Sans and
+  # Nimbus Roman for MS Sans Serif and Times New Roman)
+  fonts-urw-base35
   # each test's private session bus
   dbus-daemon
   # desktop wallpaper: GSettings through GIO, the GNOME schemas, and feh for

@@ -118,6 +118,8 @@ private slots:
     void viewZipDeleteTwoRowsThenPreviewAgain();
     void compressSelectionFromFileMenu();
     void associateFromToolsMenu();
+    void sendAsAttachmentsFromMenus();
+    void aboutFromTheHelpMenu();
 
 private:
     TMainForm *start();
@@ -1226,9 +1228,69 @@ void TestJourneys::associateFromToolsMenu()
     QVERIFY(FileAssociations().associated().isEmpty());
 }
 
+// The file menu's Send As Attachments takes the selected files, the list
+// box menu's every entry; each opens the mail dialog, which Cancel closes.
+void TestJourneys::sendAsAttachmentsFromMenus()
+{
+    start();
+    reach(Before::ListBoxFull);
+    clickItem(QStringLiteral("e.txt"));
+    clickItem(QStringLiteral("c.wav"), Qt::ControlModifier);
+    QList<QStringList> listed;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TMailForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        QStringList paths;
+        for (int row = 0; row < form->LstFiles->count(); ++row)
+            paths << form->LstFiles->item(row)->text();
+        listed << paths;
+        form->BtnDone->click();
+        return form->result();
+    };
+    clickMenuItem(show(m_main->popup(QStringLiteral("File1")), m_main), QStringLiteral("SendAsAttachments1"));
+    QTRY_COMPARE(listed.size(), 1);
+
+    QListView *box = m_main->listBox();
+    contextClick(box->viewport(), QPoint(box->viewport()->width() / 2, box->viewport()->height() - 3));
+    QMenu *menu = m_main->popup(QStringLiteral("ListPopup"));
+    QTRY_VERIFY(menu->isVisible());
+    clickMenuItem(menu, QStringLiteral("SendAsAttachments2"));
+    QTRY_COMPARE(listed.size(), 2);
+    QCOMPARE(listed,
+             (QList<QStringList>{{m_dir->filePath("c.wav"), m_dir->filePath("e.txt")},
+                                 {m_dir->filePath("a.bmp"), m_dir->filePath("b.jpg")}}));
+    QCOMPARE(m_dialogs->dialogsShown, (QStringList{"MailForm", "MailForm"}));
+}
+
+// Help, About: the box shows the version and this run's count; Enter
+// presses its OK.
+void TestJourneys::aboutFromTheHelpMenu()
+{
+    start();
+    m_main->state().usageCounter = 1234;
+    QString seen;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *about = qobject_cast<TAbout *>(dialog);
+        if (!about)
+            return int(QDialog::Rejected);
+        about->show();
+        seen = about->Label2->text() + '|' + about->CounterLabel->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return about->isVisible() ? -1 : about->result();
+    };
+    clickMenuItem(show(m_main->popup(QStringLiteral("Help1")), m_main), QStringLiteral("About1"));
+    QTRY_VERIFY(!seen.isEmpty());
+    QLocale locale;
+    QCOMPARE(seen, "Version 2.0b|You have been using this software " + locale.toString(1234) + " times");
+    QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("About")});
+}
+
 QTEST_MAIN(TestJourneys)
 #include "tst_journeys.moc"
 #include "cvnview/archive/ZIPForm.h"
 #include "common/Associations.h"
 #include "cvnview/browser/RegFileForm.h"
+#include "cvnview/archive/MailForm.h"
+#include "cvnview/shell/AboutForm.h"
 #include <QListWidget>

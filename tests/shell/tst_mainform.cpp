@@ -61,8 +61,6 @@ private slots:
     void hintReplacesPanes();
     void startsWithFileArgument();
     void escapedErrorShowsErrorBox();
-    void laterCommandsReportTheirHandler_data();
-    void laterCommandsReportTheirHandler();
     void guardedConnectionEndsInErrorBox();
 
 private:
@@ -450,32 +448,6 @@ void TestMainForm::escapedErrorShowsErrorBox()
     QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
     QCOMPARE(m_dialogs->messages.first().text, QStringLiteral("Invalid data type for 'AutoOpen'"));
     QVERIFY(m_dialogs->dialogsShown.isEmpty());
-}
-
-void TestMainForm::laterCommandsReportTheirHandler_data()
-{
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("handler");
-    QTest::newRow("mail") << "SendAsAttachments2"
-                          << "SendAsAttachments2Click";
-    QTest::newRow("help") << "About1"
-                          << "About1Click";
-}
-
-// Each menu item reaches its command object, which still reports itself.
-void TestMainForm::laterCommandsReportTheirHandler()
-{
-    QFETCH(QString, item);
-    QFETCH(QString, handler);
-    Startup s({QStringLiteral("cvnview"), m_folder->path()});
-    TMainForm *main = s.mainForm();
-    QSignalSpy unavailable(main, &TMainForm::commandUnavailable);
-    main->action(item)->trigger();
-    QCOMPARE(unavailable.size(), 1);
-    QCOMPARE(unavailable.first().first().toString(), handler);
-    QCOMPARE(main->statusBarWidget()->currentMessage(),
-             QStringLiteral("This command is not available in this version."));
-    QVERIFY(m_dialogs->messages.isEmpty());
 }
 
 void TestMainForm::guardedConnectionEndsInErrorBox()
