@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,7 @@ private slots:
     void failuresKeepTheFields_data();
     void failuresKeepTheFields();
     void browseKeepsDuplicatesAndDeleteRemoves();
+    void nameThatIsNotUtf8IsAttachedByItsBytes();
 
 private:
     QString m_bin;
@@ -561,6 +563,30 @@ void TestMail::browseKeepsDuplicatesAndDeleteRemoves()
     QCOMPARE(afterDelete, (QStringList{a, a}));
     QCOMPARE(transport->sent.size(), 1);
     QCOMPARE(transport->sent.first().attachments, (QList<QByteArray>{QFile::encodeName(a), QFile::encodeName(a)}));
+}
+
+// The list shows a lossy decoding; the file sent is the one listed.
+void TestMail::nameThatIsNotUtf8IsAttachedByItsBytes()
+{
+    const QByteArray native = QFile::encodeName(m_files.path()) + "/caf\xe9.txt";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    // Qt cannot remove what it cannot name.
+    const auto removeFile = qScopeGuard([&] { ::unlink(native.constData()); });
+    Host host;
+    host.selection = {{QString::fromUtf8(native), 4, false, native}};
+    MailCommand command(host);
+    auto *transport = new FakeTransport;
+    command.setTransport(std::unique_ptr<MailTransport>(transport));
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        qobject_cast<TMailForm *>(dialog)->BtnSend->click();
+        return int(QDialog::Rejected);
+    };
+    command.Send1Click();
+    QVERIFY2(m_dialogs->messages.isEmpty(), qPrintable(m_dialogs->messages.value(0).text));
+    QCOMPARE(transport->sent.size(), 1);
+    QCOMPARE(transport->sent.first().attachments, QList<QByteArray>{native});
 }
 
 QTEST_MAIN(TestMail)
