@@ -4,6 +4,8 @@
 
 #include "common/CommandHost.h"
 
+class QWidget;
+
 namespace corvina {
 
 class HelpCommand : public HostedCommand {
@@ -18,6 +20,8 @@ public:
     void VisitMyWebSite1Click();
     void EmailMe1Click();
     void About1Click();
+    // F1: the topic of the focused control (HelpCommandTopics.cpp).
+    void ContextHelp(QWidget *focus);
 };
 
 } // namespace corvina

@@ -130,4 +130,9 @@ KeyCommand dispatchKey(int key, Qt::KeyboardModifiers modifiers, const KeyContex
     }
 }
 
+bool isContextHelpKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return key == Qt::Key_F1 && modsOf(modifiers) == None;
+}
+
 } // namespace corvina

@@ -54,4 +54,8 @@ struct KeyContext {
 // no modifier means none of Shift, Ctrl and Alt.
 KeyCommand dispatchKey(int key, Qt::KeyboardModifiers modifiers, const KeyContext &context);
 
+// F1 alone asks for the help of the focused control, in every window of
+// the program, whatever has the focus.
+bool isContextHelpKey(int key, Qt::KeyboardModifiers modifiers);
+
 } // namespace corvina

@@ -14,6 +14,7 @@
 #include "cvnview/browser/FileOperationsCommand.h"
 #include "cvnview/browser/FilePopupRules.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/shell/HelpCommand.h"
 #include "cvnview/shell/MenuTables.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PreviewArea.h"
@@ -382,6 +383,21 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         // A shortcut acts on its item's enabled state: bring that up to date
         // first, as opening the menu would, so a key never meets a stale one.
         runGuarded([this] { applyMenuRules(); });
+    } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+               && isContextHelpKey(static_cast<QKeyEvent *>(event)->key(),
+                                   static_cast<QKeyEvent *>(event)->modifiers())) {
+        // F1 in any window of the program, once: at the open popup menu or
+        // the focused control, where the key is first delivered.
+        auto *w = static_cast<QWidget *>(watched);
+        QWidget *popup = QApplication::activePopupWidget();
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *target = popup ? popup : (focus ? focus : w->window());
+        if (w == target) {
+            if (popup)
+                popup->close();
+            runGuarded([&] { m_help->ContextHelp(target); });
+            return true;
+        }
     } else if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
         // Only keys meant for this window, once (the event also travels up
