@@ -73,7 +73,8 @@ void clickContents(THelpWindow *window, const QString &title)
     QVERIFY2(item, qPrintable(title));
     window->contentsTree()->scrollToItem(item);
     const QRect rect = window->contentsTree()->visualItemRect(item);
-    QTest::mouseClick(window->contentsTree()->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      window->contentsTree()->viewport()->mapTo(window, rect.center()));
 }
 
 } // namespace

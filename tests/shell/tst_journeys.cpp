@@ -120,6 +120,10 @@ private slots:
     void associateFromToolsMenu();
     void sendAsAttachmentsFromMenus();
     void aboutFromTheHelpMenu();
+    void f1OpensTheFocusedControlsTopic_data();
+    void f1OpensTheFocusedControlsTopic();
+    void f1InAModalDialog();
+    void helpMenuOpensItsPages();
 
 private:
     TMainForm *start();
@@ -1286,6 +1290,117 @@ void TestJourneys::aboutFromTheHelpMenu()
     QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("About")});
 }
 
+void TestJourneys::f1OpensTheFocusedControlsTopic_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("topic");
+    QTest::newRow("file list") << "file list"
+                               << "folders.html#filelist";
+    QTest::newRow("path box") << "path box"
+                              << "folders.html#pathbox";
+    QTest::newRow("list box") << "list box"
+                              << "listbox.html#listbox";
+    QTest::newRow("list box menu") << "list box menu"
+                                   << "listbox.html#menu";
+    QTest::newRow("toolbar button") << "toolbar"
+                                    << "mainwindow.html";
+}
+
+// F1 opens the topic of the focused control, found through its parents.
+void TestJourneys::f1OpensTheFocusedControlsTopic()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, topic);
+    start();
+    QWidget *target = view();
+    if (where == QLatin1String("path box")) {
+        target = m_main->pathComboBox();
+    } else if (where == QLatin1String("list box")) {
+        target = m_main->listBox();
+    } else if (where == QLatin1String("toolbar")) {
+        target = m_main->component(QStringLiteral("SpeedButton3"));
+        target->setFocusPolicy(Qt::StrongFocus);
+    } else if (where == QLatin1String("list box menu")) {
+        QWidget *viewport = m_main->listBox()->viewport();
+        contextClick(viewport, QPoint(viewport->width() / 2, viewport->height() - 3));
+        QTRY_VERIFY(m_main->popup(QStringLiteral("ListPopup"))->isVisible());
+        target = m_main->popup(QStringLiteral("ListPopup"));
+    }
+    if (!qobject_cast<QMenu *>(target)) {
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()));
+        target = QApplication::focusWidget();
+    }
+    QTest::keyClick(target, Qt::Key_F1);
+    QCOMPARE(helpShown(), topic);
+    QVERIFY(m_dialogs->messages.isEmpty());
+    QVERIFY(!m_main->popup(QStringLiteral("ListPopup"))->isVisible());
+    // F1 back in the main window, the help still open, moves the help.
+    m_main->activateWindow();
+    QTRY_VERIFY(m_main->isActiveWindow());
+    view()->setFocus();
+    QTRY_VERIFY(view()->hasFocus());
+    QTest::keyClick(view(), Qt::Key_F1);
+    QCOMPARE(helpShown(), QStringLiteral("folders.html#filelist"));
+}
+
+// F1 in a modal dialog opens help the user can use while the dialog waits
+// (a click in its contents works), and the help survives the dialog.
+void TestJourneys::f1InAModalDialog()
+{
+    start();
+    QString afterF1;
+    QString afterClick;
+    bool dialogStillOpen = false;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return int(QDialog::Rejected);
+        dialog->activateWindow();
+        QWidget *focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_F1);
+        afterF1 = helpShown();
+        if (helpWindow() && QTest::qWaitForWindowExposed(helpWindow()) && clickHelpContents(QStringLiteral("Overview")))
+            afterClick = helpShown();
+        dialogStillOpen = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        dialog->hide();
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(m_dialogs->dialogsShown.contains(QStringLiteral("FilterForm")));
+    QCOMPARE(afterF1, QStringLiteral("folders.html#filter"));
+    QCOMPARE(afterClick, QStringLiteral("overview.html"));
+    QVERIFY(dialogStillOpen);
+    QVERIFY(m_dialogs->messages.isEmpty());
+
+    // The dialog is gone; the help window stays, usable, with the main one.
+    QVERIFY(helpWindow());
+    QTRY_VERIFY(helpWindow()->isVisible());
+    QVERIFY(clickHelpContents(QStringLiteral("Getting started")));
+    QCOMPARE(helpShown(), QStringLiteral("gettingstarted.html"));
+    QTest::keyClick(helpWindow()->contentsTree(), Qt::Key_Escape);
+    QVERIFY(!helpWindow()->isVisible());
+}
+
+// The Help menu, opened and clicked as the user does.
+void TestJourneys::helpMenuOpensItsPages()
+{
+    start();
+    const std::pair<const char *, const char *> items[] = {
+        {"KeyboardShortcuts1", "shortcut.html"},
+        {"HelpTopics1", "home.html"},
+        {"Overview1", "overview.html"},
+    };
+    for (const auto &[item, page] : items) {
+        QMenu *menu = show(m_main->popup(QStringLiteral("Help1")), m_main);
+        QAction *action = m_main->action(QLatin1String(item));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        QCOMPARE(helpShown(), QLatin1String(page));
+    }
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
 QTEST_MAIN(TestJourneys)
 #include "tst_journeys.moc"
 #include "cvnview/archive/ZIPForm.h"
@@ -1293,4 +1408,7 @@ QTEST_MAIN(TestJourneys)
 #include "cvnview/browser/RegFileForm.h"
 #include "cvnview/archive/MailForm.h"
 #include "cvnview/shell/AboutForm.h"
+#include "cvnview/shell/HelpWindow.h"
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QListWidget>
