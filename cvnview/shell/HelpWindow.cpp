@@ -69,7 +69,7 @@ THelpWindow::THelpWindow(HelpBook book, QWidget *parent)
     setWindowTitle(tr("Corvina Help"));
     // Help left open never keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(820, 560);
+    resize(920, 600);
 
     m_back = navButton(this, "BackButton", tr("&Back"), "go-previous");
     m_forward = navButton(this, "ForwardButton", tr("&Forward"), "go-next");
@@ -99,6 +99,7 @@ THelpWindow::THelpWindow(HelpBook book, QWidget *parent)
     m_indexList = new QListWidget(indexPage);
     m_indexList->setObjectName(QStringLiteral("HelpIndex"));
     m_indexList->setAccessibleName(tr("Help index"));
+    m_indexList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *display = new QPushButton(tr("&Display"), indexPage);
     display->setObjectName(QStringLiteral("DisplayButton"));
     auto *indexLayout = new QVBoxLayout(indexPage);
@@ -120,7 +121,7 @@ THelpWindow::THelpWindow(HelpBook book, QWidget *parent)
     splitter->addWidget(m_panes);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 580});
+    splitter->setSizes({290, 630});
     splitter->setChildrenCollapsible(false);
 
     auto *bar = new QHBoxLayout;
@@ -153,6 +154,11 @@ THelpWindow::THelpWindow(HelpBook book, QWidget *parent)
             item->setExpanded(!item->isExpanded());
         else
             showTarget(item->data(0, kTargetRole).toString());
+    });
+    // Turning to the index is turning to its keyword field.
+    connect(m_panes, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            m_indexField->setFocus(Qt::OtherFocusReason);
     });
     connect(m_indexField, &QLineEdit::textEdited, this, &THelpWindow::findKeyword);
     connect(m_indexField, &QLineEdit::returnPressed, this, &THelpWindow::openIndexEntry);
