@@ -65,6 +65,11 @@ void HelpCommand::KeyboardShortcuts1Click()
 
 void HelpCommand::ContextHelp(QWidget *focus)
 {
+    // F1 in the help window itself: how to use it.
+    if (focus && qobject_cast<THelpWindow *>(focus->window())) {
+        open(m_host, QStringLiteral("home.html#usinghelp"), HelpPane::Keep, focus);
+        return;
+    }
     const int number = helpContextFor(focus);
     if (number == 0) {
         // Nothing here has a topic of its own: the start page.

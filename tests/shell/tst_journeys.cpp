@@ -1379,6 +1379,9 @@ void TestJourneys::f1InAModalDialog()
     QTRY_VERIFY(helpWindow()->isVisible());
     QVERIFY(clickHelpContents(QStringLiteral("Getting started")));
     QCOMPARE(helpShown(), QStringLiteral("gettingstarted.html"));
+    // F1 in the help window tells how to use it.
+    QTest::keyClick(helpWindow()->contentsTree(), Qt::Key_F1);
+    QCOMPARE(helpShown(), QStringLiteral("home.html#usinghelp"));
     QTest::keyClick(helpWindow()->contentsTree(), Qt::Key_Escape);
     QVERIFY(!helpWindow()->isVisible());
 }
