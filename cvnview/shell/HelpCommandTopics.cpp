@@ -42,9 +42,13 @@ void HelpCommand::SearchHelpOn1Click()
 {
     THelpWindow *window = helpWindow();
     // The index opens beside the page already shown, if any.
-    const QString target = window && window->isVisible() && window->browser()->source().isLocalFile()
-        ? QDir(window->book().folder()).relativeFilePath(window->browser()->source().toLocalFile())
-        : QLatin1String(HelpBook::kHomePage);
+    QString target = QLatin1String(HelpBook::kHomePage);
+    if (window && window->isVisible() && window->browser()->source().isLocalFile()) {
+        const QUrl shown = window->browser()->source();
+        target = QDir(window->book().folder()).relativeFilePath(shown.toLocalFile());
+        if (!shown.fragment().isEmpty())
+            target += QLatin1Char('#') + shown.fragment();
+    }
     open(m_host, target, HelpPane::Index);
 }
 
