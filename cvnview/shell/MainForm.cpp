@@ -11,6 +11,7 @@
 #include "cvnview/browser/TargetForm.h"
 #include "cvnview/browser/FolderCommands.h"
 #include "cvnview/browser/LaunchCommand.h"
+#include "cvnview/browser/ShellRequestCommand.h"
 #include "cvnview/shell/CommandLine.h"
 #include "cvnview/shell/HelpCommand.h"
 #include "cvnview/shell/MainFormHost.h"
@@ -82,6 +83,7 @@ void TMainForm::createCommands()
                                          tr("Explore directory"), current);
     });
     m_associations = std::make_unique<AssociationCommand>(host);
+    m_shellRequests = std::make_unique<ShellRequestCommand>(host, *FileList1, *PathComboBox1, *m_host);
     m_fullScreen = std::make_unique<FullScreenCommand>(host, *m_host);
     m_imageOperations = std::make_unique<ImageOperationsCommand>(host, *m_host, *m_fullScreen);
     m_wallpaper = std::make_unique<WallpaperCommand>(host);
@@ -102,6 +104,8 @@ void TMainForm::MainFormCreate(const QStringList &arguments)
     const CommandLineResult commandLine = ParseCommandLine(arguments);
     LoadWindowSettings();
     initialiseState(commandLine);
+    if (commandLine.command)
+        m_shellRequests->queueStartupCommand(*commandLine.command);
     if (!dynamic_cast<HintPauseStyle *>(QApplication::style()))
         QApplication::setStyle(new HintPauseStyle(QApplication::style()->name()));
     // Key preview: the window sees key presses before its focused control.

@@ -56,6 +56,7 @@ class BookmarkCommand;
 class FileDropCommand;
 class LaunchCommand;
 class AssociationCommand;
+class ShellRequestCommand;
 class ImageOperationsCommand;
 class FullScreenCommand;
 class WallpaperCommand;
@@ -84,6 +85,8 @@ public:
     void setOptForm(TOptForm *form) { m_optForm = form; }
     TOptForm *optForm() const { return m_optForm; }
     BookmarkCommand &bookmarkCommand() const { return *m_bookmarks; }
+    // The receiver of the requests a later cvnview hands this copy.
+    ShellRequestCommand &shellRequests() const { return *m_shellRequests; }
 
     // Operations other windows use.
     void ApplyOptionsToMain();
@@ -323,6 +326,7 @@ private:
     std::unique_ptr<FileDropCommand> m_fileDrop;
     std::unique_ptr<LaunchCommand> m_launch;
     std::unique_ptr<AssociationCommand> m_associations;
+    std::unique_ptr<ShellRequestCommand> m_shellRequests;
     std::unique_ptr<ImageOperationsCommand> m_imageOperations;
     std::unique_ptr<FullScreenCommand> m_fullScreen;
     std::unique_ptr<WallpaperCommand> m_wallpaper;

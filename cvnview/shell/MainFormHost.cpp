@@ -292,4 +292,32 @@ void MainFormHost::addListBoxEntry(const QString &path, qint64 size)
     m_main->listBoxModel()->AddListBoxEntry(path, size);
 }
 
+void MainFormHost::openFile(const QString &path)
+{
+    m_main->OpenFile(path);
+}
+
+void MainFormHost::fileListClick()
+{
+    m_main->FileList1Click();
+}
+
+void MainFormHost::editImage()
+{
+    m_main->MoreEffects1Click();
+}
+
+void MainFormHost::printImage()
+{
+    m_main->PrintImage1Click();
+}
+
+void MainFormHost::bringToFront()
+{
+    if (m_main->isMinimized())
+        m_main->showNormal();
+    m_main->raise();
+    m_main->activateWindow();
+}
+
 } // namespace corvina

@@ -2,6 +2,7 @@
 // The main window as the command objects and the preview see it.
 
 #include "common/CommandHost.h"
+#include "cvnview/browser/ShellRequestCommand.h"
 #include "cvnview/viewer/ImageViewHost.h"
 #include "cvnview/viewer/PreviewDispatch.h"
 #include "cvnview/viewer/SlideShowCommand.h"
@@ -10,7 +11,11 @@ namespace corvina {
 
 class TMainForm;
 
-class MainFormHost : public CommandHost, public PreviewHost, public ImageViewHost, public SlideShowHost {
+class MainFormHost : public CommandHost,
+                     public PreviewHost,
+                     public ImageViewHost,
+                     public SlideShowHost,
+                     public ShellRequestTarget {
 public:
     explicit MainFormHost(TMainForm *main)
         : m_main(main)
@@ -60,6 +65,12 @@ public:
     QStringList listBoxEntries() const override;
     bool listBoxContains(const QString &path) const override;
     void addListBoxEntry(const QString &path, qint64 size) override;
+
+    void openFile(const QString &path) override;
+    void fileListClick() override;
+    void editImage() override;
+    void printImage() override;
+    void bringToFront() override;
 
 private:
     TMainForm *m_main;

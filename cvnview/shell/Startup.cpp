@@ -2,10 +2,12 @@
 
 #include "common/Application.h"
 #include "common/Dialogs.h"
+#include "common/InstanceChannel.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/BookmarkForm.h"
+#include "cvnview/browser/ShellRequestCommand.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/viewer/Player.h"
@@ -51,8 +53,18 @@ Startup::Startup(const QStringList &arguments)
     Dialogs::setApplicationTitle(QLatin1String(Title));
 }
 
+void Startup::serveInstanceChannel(InstanceServer &server)
+{
+    m_server = &server;
+    ShellRequestCommand &requests = m_main->shellRequests();
+    server.setHandler([&requests](const QByteArray &macro) { requests.SystemExecuteMacro(macro); });
+    requests.setReady();
+}
+
 Startup::~Startup()
 {
+    if (m_server)
+        m_server->setHandler({});
     // The hooks and the parent point into the windows that end here.
     Dialogs::setModalHooks({}, {});
     Dialogs::setDefaultParent(nullptr);

@@ -7,6 +7,7 @@
 
 namespace corvina {
 
+class InstanceServer;
 class TMainForm;
 class TOptForm;
 class TPlayer;
@@ -22,11 +23,16 @@ public:
     ~Startup();
 
     TMainForm *mainForm() const { return m_main.get(); }
+    // After the main window is shown: requests from the channel reach the
+    // window, those that came during start-up first.
+    void serveInstanceChannel(InstanceServer &server);
+
     // Hands the main window to the caller (which then owns it).
     TMainForm *release() { return m_main.release(); }
 
 private:
     std::unique_ptr<TMainForm> m_main;
+    InstanceServer *m_server = nullptr;
 };
 
 } // namespace corvina

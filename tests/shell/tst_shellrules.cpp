@@ -21,6 +21,10 @@ class TestShellRules : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void launchOptions_data();
+    void launchOptions();
+    void launchRequest_data();
+    void launchRequest();
     void keys_data();
     void keys();
     void lastDir_data();
@@ -62,6 +66,83 @@ void TestShellRules::commandLine()
     QCOMPARE(r.startedWithArgument, started);
     QCOMPARE(r.folder, folder.isEmpty() ? QString() : dir.path() + QLatin1Char('/') + folder);
     QCOMPARE(r.file, file);
+}
+
+void TestShellRules::launchOptions_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("argument"); // relative to a fixture folder
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("command"); // -1: none
+    QTest::newRow("edit a file") << "--edit"
+                                 << "Pics/Cat.JPG"
+                                 << "Cat.JPG" << int(ShellCommand::Edit);
+    QTest::newRow("print a file") << "--print"
+                                  << "Pics/Cat.JPG"
+                                  << "Cat.JPG" << int(ShellCommand::Print);
+    // Without a copy running, fastopen starts like a plain file argument.
+    QTest::newRow("fastopen a file") << "--fastopen"
+                                     << "Pics/Cat.JPG"
+                                     << "Cat.JPG" << -1;
+    QTest::newRow("edit a folder") << "--edit"
+                                   << "Pics" << QString() << -1;
+    QTest::newRow("edit a missing file") << "--edit"
+                                         << "Pics/none.jpg" << QString() << -1;
+}
+
+void TestShellRules::launchOptions()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, argument);
+    QFETCH(QString, file);
+    QFETCH(int, command);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Pics")));
+    test::writeFile(dir.filePath(QStringLiteral("Pics/Cat.JPG")));
+    const CommandLineResult r = ParseCommandLine({QStringLiteral("cvnview"), option, dir.filePath(argument)});
+    QVERIFY(r.startedWithArgument);
+    QCOMPARE(r.file, file);
+    QCOMPARE(r.command ? int(*r.command) : -1, command);
+}
+
+void TestShellRules::launchRequest_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("command"); // -1: nothing to hand over
+    QTest::addColumn<QByteArray>("path"); // "CWD" stands for the working folder
+    QTest::newRow("no argument") << QByteArrayList{} << -1 << QByteArray();
+    QTest::newRow("absolute file") << QByteArrayList{"/p/Cat.JPG"} << int(ShellCommand::Open)
+                                   << QByteArray("/p/Cat.JPG");
+    QTest::newRow("relative file") << QByteArrayList{"sub/a b.png"} << int(ShellCommand::Open)
+                                   << QByteArray("CWD/sub/a b.png");
+    QTest::newRow("dot steps dropped") << QByteArrayList{"./sub//x.png"} << int(ShellCommand::Open)
+                                       << QByteArray("CWD/sub/x.png");
+    QTest::newRow("bytes kept") << QByteArrayList{"/p/\xff\xfe.png"} << int(ShellCommand::Open)
+                                << QByteArray("/p/\xff\xfe.png");
+    QTest::newRow("folder") << QByteArrayList{"/p/"} << int(ShellCommand::Open) << QByteArray("/p");
+    QTest::newRow("fastopen") << QByteArrayList{"--fastopen", "/p/x.png"} << int(ShellCommand::FastOpen)
+                              << QByteArray("/p/x.png");
+    QTest::newRow("edit") << QByteArrayList{"--edit", "/p/x.png"} << int(ShellCommand::Edit) << QByteArray("/p/x.png");
+    QTest::newRow("print") << QByteArrayList{"--print", "x.png"} << int(ShellCommand::Print) << QByteArray("CWD/x.png");
+    QTest::newRow("edit without file") << QByteArrayList{"--edit"} << -1 << QByteArray();
+    QTest::newRow("info never hands over") << QByteArrayList{"--info", "/p/x.png"} << -1 << QByteArray();
+    QTest::newRow("convert never hands over") << QByteArrayList{"--convert", "/p/x.png"} << -1 << QByteArray();
+    QTest::newRow("unknown option") << QByteArrayList{"--frobnicate", "/p/x.png"} << -1 << QByteArray();
+    QTest::newRow("empty argument") << QByteArrayList{""} << -1 << QByteArray();
+}
+
+void TestShellRules::launchRequest()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, command);
+    QFETCH(QByteArray, path);
+    std::vector<const char *> argv{"cvnview"};
+    for (const QByteArray &a : arguments)
+        argv.push_back(a.constData());
+    const auto r = corvina::launchRequest(int(argv.size()), argv.data());
+    QCOMPARE(r ? int(r->command) : -1, command);
+    if (r)
+        QCOMPARE(r->path, QByteArray(path).replace("CWD", QFile::encodeName(QDir::currentPath())));
 }
 
 void TestShellRules::keys_data()
