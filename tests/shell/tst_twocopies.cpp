@@ -128,6 +128,8 @@ void TestTwoCopies::secondCopyHandsOver()
     const auto path = runningProgramPath();
     QVERIFY(path);
     QCOMPARE(QFile::decodeName(*path), QFileInfo(kProgram).canonicalFilePath());
+    // What setup asks before it replaces or removes the program.
+    QVERIFY(programFileInUse(kProgram));
 
     // A file in another folder: the running copy switches and opens it.
     const QString cat = m_files.filePath(QStringLiteral("other/Cat.png"));
