@@ -42,6 +42,8 @@ PACKAGES=(
   # tests and benchmarks (util-linux: unshare and setpriv for the file
   # operation fault tests; libglib2.0-bin above: gio trash to compare with)
   libbenchmark-dev xvfb xauth util-linux
+  # setup tests: desktop-file-validate checks the entries setup makes
+  desktop-file-utils
   # side-by-side conversion benchmark (bench/imaging/convert_bench.sh)
   graphicsmagick libvips-tools
   # print tests render the printed PDF back (pdftoppm)
