@@ -1,0 +1,156 @@
+// The installer's speed, run through tests/run-isolated.sh so it works in
+// private folders:
+//   bench_setup window        time from process start to the window's first paint
+//   bench_setup run DIST      install and uninstall of DIST (e.g. build/dist),
+//                             answers aside, and the running check
+#include "setup/AssociationRemover.h"
+#include "setup/Installer.h"
+#include "setup/RunningCheck.h"
+#include "setup/SetupForm.h"
+#include "setup/SetupPaths.h"
+
+#include "common/Application.h"
+#include "common/Dialogs.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+using namespace corvina;
+using namespace corvina::setup;
+
+namespace {
+
+double secondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double startTicks = fields.value(19).toDouble();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return now.tv_sec + now.tv_nsec / 1e9 - startTicks / sysconf(_SC_CLK_TCK);
+}
+
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            std::printf("window painted %.1f ms after process start\n", secondsSinceProcessStart() * 1000);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_done = false;
+};
+
+// Answers Yes to the questions (No to "Run Corvina now?") and OK to boxes.
+class Answers : public DialogProvider {
+public:
+    int message(QWidget *, const MessageRequest &r) override
+    {
+        return r.text.contains(QStringLiteral("Run Corvina now?")) ? MbNo : (r.buttons & MbYes) ? MbYes : MbOk;
+    }
+    QStringList pickFiles(QWidget *, const FileRequest &) override { return {}; }
+    int execDialog(QDialog *) override { return 0; }
+};
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+int runBench(const QString &dist)
+{
+    Answers answers;
+    ScopedDialogProvider scope(&answers);
+    LockProbeRunningCheck running;
+    auto associations = makeAssociationRemover();
+    Installer installer(dist, &running, associations.get());
+    installer.setLauncher([](const QString &, const QString &, QString *) { return true; });
+    const QString target = defaultTargetDir();
+    QList<double> installs, reinstalls, uninstalls;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        installer.install(target, ShortcutChoice{});
+        installs.append(t.nsecsElapsed() / 1e6);
+        t.start();
+        installer.install(target, ShortcutChoice{});
+        reinstalls.append(t.nsecsElapsed() / 1e6);
+        t.start();
+        installer.uninstall();
+        uninstalls.append(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("install   median %.1f ms (5 runs)\n", median(installs));
+    std::printf("reinstall median %.1f ms\n", median(reinstalls));
+    std::printf("uninstall median %.1f ms\n", median(uninstalls));
+
+    installer.install(target, ShortcutChoice{});
+    const QString program = target + QStringLiteral("/cvnview");
+    QList<double> idle, busy;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        running.check(program);
+        idle.append(t.nsecsElapsed() / 1e6);
+    }
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (!flock.isEmpty()) {
+        QProcess holder;
+        holder.start(
+            flock,
+            {QStringLiteral("-s"), QStringLiteral("-o"), program, QStringLiteral("sleep"), QStringLiteral("10")});
+        holder.waitForStarted();
+        QThread::msleep(200);
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer t;
+            t.start();
+            running.check(program);
+            busy.append(t.nsecsElapsed() / 1e6);
+        }
+        holder.kill();
+        holder.waitForFinished();
+        std::printf("running check, copy running: median %.3f ms\n", median(busy));
+    }
+    std::printf("running check, none running: median %.3f ms\n", median(idle));
+    installer.uninstall();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    CorvinaApplication app(argc, argv);
+    const QStringList args = CorvinaApplication::arguments();
+    if (args.value(1) == QLatin1String("run") && args.size() > 2)
+        return runBench(args.at(2));
+    if (args.value(1) != QLatin1String("window")) {
+        std::fprintf(stderr, "usage: bench_setup window | run DIST\n");
+        return 2;
+    }
+    auto running = makeRunningCheck();
+    auto associations = makeAssociationRemover();
+    Installer installer(QString(), running.get(), associations.get());
+    TSetupForm form(&installer);
+    FirstPaint probe;
+    form.installEventFilter(&probe);
+    form.show();
+    return CorvinaApplication::exec();
+}
