@@ -394,6 +394,18 @@ void Installer::undoPlacing(Manifest &manifest)
         for (qsizetype i = manifest.folders.size() - 1; i >= 0; --i)
             if (manifest.folders.at(i).startsWith(target + QLatin1Char('/')) && QDir().rmdir(manifest.folders.at(i)))
                 manifest.folders.removeAt(i);
+        // Undoing a first install: its shortcuts would point at nothing.
+        if (!QFileInfo::exists(joined(target, kProgramName))) {
+            const QByteArray ours = shortcutText(target);
+            QStringList candidates = manifest.shortcuts; // and those the run may have made unrecorded
+            if (manifest.run.desktop && !desktopFolder().isEmpty())
+                candidates.append(joined(desktopFolder(), kShortcutName));
+            if (manifest.run.applications)
+                candidates.append(joined(applicationsFolder(), kShortcutName));
+            for (const QString &shortcut : candidates)
+                if (readAll(shortcut) == ours && QFile::remove(shortcut))
+                    manifest.shortcuts.removeAll(shortcut);
+        }
     }
     QDir(manifest.run.staging).removeRecursively();
     manifest.run = {};

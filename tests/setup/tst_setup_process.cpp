@@ -111,10 +111,13 @@ private slots:
                      qPrintable(again.output));
             // Back to the former state; the manifest may be spelled anew.
             const QStringList diff = treeDifference(before, treeOf(privateRoots()), {manifestPath()});
-            // The run's own shortcuts and settings stay when it got that far.
+            // The run's settings stay when it got that far; its shortcuts
+            // too, where they point at the former program.
+            QVERIFY(upgrade || !QFileInfo::exists(applicationsFolder() + "/Corvina.desktop"));
             QStringList unexpected;
             for (const QString &d : diff)
-                if (!d.contains(QStringLiteral("Corvina.desktop")) && !d.contains(QStringLiteral("/Corvina/user.reg"))
+                if ((!upgrade || !d.contains(QStringLiteral("Corvina.desktop")))
+                    && !d.contains(QStringLiteral("/Corvina/user.reg"))
                     && !d.contains(QStringLiteral("/config/Corvina")) && !d.contains(QStringLiteral("mimeinfo.cache"))
                     && !d.endsWith(QStringLiteral("/applications"))
                     && !d.endsWith(QStringLiteral("/.local/state/Corvina"))
