@@ -573,6 +573,10 @@ bool Installer::removal(const QString &installDir)
     saveManifest(manifest);
     checkpoint("shortcuts-removed");
 
+    // A copy no manifest lists (made by another installer) is not deleted
+    // blindly: the user is told to remove it.
+    if (manifest.files.isEmpty() && QFileInfo::exists(joined(installDir, kProgramName)))
+        ok = false;
     FileOperationRequest request;
     request.function = FO_DELETE;
     request.flags = FOF_NOCONFIRMATION | FOF_SILENT;

@@ -213,7 +213,6 @@ TSetupForm::TSetupForm(Installer *installer, QWidget *parent)
     connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connectGuarded(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connectGuarded(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    Dialogs::setDefaultParent(this);
     BitBtn1->setFocus();
 }
 

@@ -29,9 +29,12 @@ int main(int argc, char **argv)
     corvina::setup::Installer installer(corvina::programFolder(), running.get(), associations.get());
 
     corvina::setup::TSetupForm form(&installer);
+    corvina::Dialogs::setDefaultParent(&form);
     form.show();
     // Offered once the window is up, before anything else can be done.
     QMetaObject::invokeMethod(
         &form, [&installer] { corvina::runGuarded([&] { installer.resumeInterruptedRun(); }); }, Qt::QueuedConnection);
-    return app.exec();
+    const int rc = app.exec();
+    corvina::Dialogs::setDefaultParent(nullptr);
+    return rc;
 }

@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(target, QFile::decodeName(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Corvina/program"));
 
         installInto(target);
-        for (const QString &f : {"cvnview", "setup", "corvina.svg", "help/index.html", "help/img/a.png", "README.TXT"})
+        for (const QString &f :
+             QStringList{"cvnview", "setup", "corvina.svg", "help/index.html", "help/img/a.png", "README.TXT"})
             QCOMPARE(readFile(target + QLatin1Char('/') + f), readFile(dist->path() + QLatin1Char('/') + f));
         QVERIFY(QFileInfo(target + "/cvnview").isExecutable());
         QVERIFY(!QFileInfo::exists(target + "/.corvina-setup-staging"));
@@ -131,7 +132,7 @@ private slots:
         QCOMPARE(readValue("\\ZIP", "ExtractDir", true).toString(), QString());
 
         // Both entries, valid, executable, naming the installed program.
-        for (const QString &entry : {appsEntry(), desktopEntry()}) {
+        for (const QString &entry : QStringList{appsEntry(), desktopEntry()}) {
             QVERIFY2(QFileInfo(entry).isExecutable(), qPrintable(entry));
             const QString text = QString::fromUtf8(readFile(entry));
             QVERIFY(text.contains(QStringLiteral("\nName=Corvina\n")));
@@ -484,6 +485,20 @@ private slots:
         QVERIFY(after.KeyExists(QStringLiteral("\\.txt")));
     }
 
+    // An install no manifest knows (another installer's) keeps its files
+    // and says so.
+    void unlistedInstallIsNotDeletedBlindly()
+    {
+        QDir().mkpath(defaultTarget());
+        writeFile(defaultTarget() + "/cvnview", "another installer's");
+        writeValue(QString(), "Version", QStringLiteral("1.0a"));
+        writeValue(QString(), "InstallDir", defaultTarget() + '/');
+        dialogs.messageAnswers = {MbYes};
+        installer->uninstall();
+        QCOMPARE(texts(dialogs).last(), kRemoveWarning);
+        QCOMPARE(readFile(defaultTarget() + "/cvnview"), QByteArray("another installer's"));
+    }
+
     void uninstallWhileActive_data()
     {
         QTest::addColumn<QList<int>>("answers");
@@ -552,7 +567,8 @@ private slots:
         QCOMPARE(check.check(dist->path() + QStringLiteral("/setup")), RunState::NotActive);
         holder.kill();
         holder.waitForFinished();
-        QCOMPARE(check.check(program), RunState::NotActive);
+        // The lock goes once the forked child has closed its copy too.
+        QTRY_COMPARE(check.check(program), RunState::NotActive);
     }
 
     void desktopFolderFromUserDirs()

@@ -71,7 +71,7 @@ private slots:
         QFETCH(bool, finish);
         DistFolder former;
         DistFolder fresh;
-        for (const QString &f : {"cvnview", "help/index.html", "README.TXT"})
+        for (const QString &f : QStringList{"cvnview", "help/index.html", "README.TXT"})
             fresh.put(f, "version two of " + f.toUtf8());
         if (upgrade)
             QCOMPARE(drive({"install", former.path(), target()}, {}, "no").exitCode, 0);
@@ -95,7 +95,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(target() + "/.corvina-setup-staging"));
         if (finish) {
             QVERIFY2(again.output.contains(QStringLiteral("Installation completed.")), qPrintable(again.output));
-            for (const QString &f : {"cvnview", "help/index.html", "README.TXT", "setup"})
+            for (const QString &f : QStringList{"cvnview", "help/index.html", "README.TXT", "setup"})
                 QCOMPARE(readFile(target() + '/' + f), readFile(fresh.path() + '/' + f));
             TRegistry reg;
             QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\Corvina"), false));
@@ -149,6 +149,39 @@ private slots:
         QVERIFY(QFileInfo::exists(target() + "/setup"));
         QVERIFY(!QFileInfo::exists(manifestPath()));
         QVERIFY(!QFileInfo::exists(applicationsFolder() + "/Corvina.desktop"));
+    }
+
+    // The folder the build makes, with the real programs: installed, the
+    // installed cvnview answers, and uninstall leaves only setup.
+    void builtDistributionRoundTrip()
+    {
+        const QString dist = QStringLiteral(CORVINA_DIST_DIR);
+        if (!QFileInfo::exists(dist + QStringLiteral("/cvnview")))
+            QSKIP("the distribution folder has not been built");
+        const auto before = treeOf(privateRoots());
+        const Run install = drive({"install", dist, target()}, {}, "no");
+        QVERIFY2(install.output.endsWith(QStringLiteral("Installation completed.\r\n\nRun Corvina now?\n--\n")),
+                 qPrintable(install.output));
+        for (const QString &f :
+             QStringList{"cvnview", "setup", "corvina.svg", "README.TXT", "WHATSNEW.TXT", "FILE_ID.DIZ"})
+            QCOMPARE(readFile(target() + '/' + f), readFile(dist + '/' + f));
+        QProcess program;
+        program.start(target() + QStringLiteral("/cvnview"), {QStringLiteral("--help")});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        const Run uninstall = drive({"uninstall", dist}, {}, "yes");
+        QVERIFY2(uninstall.output.endsWith(QStringLiteral("Program have been removed successfully.\n--\n")),
+                 qPrintable(uninstall.output));
+        QStringList leftovers;
+        for (const QString &d : treeDifference(before, treeOf(privateRoots()), {}))
+            if (!d.endsWith("/Apps") && !d.endsWith("/Apps/Corvina") && !d.endsWith("/Apps/Corvina/setup")
+                && !d.endsWith("/setup.lock") && !d.endsWith("/.local") && !d.endsWith("/.local/state")
+                && !d.endsWith("/.local/state/Corvina") && !d.endsWith("/applications")
+                && !d.endsWith("/mimeinfo.cache"))
+                leftovers.append(d);
+        QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join('\n')));
     }
 
     void secondSetupIsToldAndStops()
