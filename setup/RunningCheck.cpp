@@ -1,6 +1,9 @@
 #include "setup/RunningCheck.h"
 
+#include "common/InstanceChannel.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,9 +30,32 @@ RunState LockProbeRunningCheck::check(const QString &programPath)
     return state;
 }
 
+namespace {
+
+// The lock probe sees every running copy of the file, also one that hangs
+// or does not own the channel; the channel names the running copy's file,
+// which also finds one started through another path to the same file.
+class ChannelAndLockRunningCheck : public RunningCheck {
+public:
+    RunState check(const QString &programPath) override
+    {
+        if (LockProbeRunningCheck().check(programPath) == RunState::Active)
+            return RunState::Active;
+        const std::optional<QByteArray> running = runningProgramPath(1000);
+        if (!running)
+            return RunState::NotActive;
+        const QFileInfo target(programPath), answered(QFile::decodeName(*running));
+        const bool same =
+            target.exists() && answered.exists() && target.canonicalFilePath() == answered.canonicalFilePath();
+        return same ? RunState::Active : RunState::NotActive;
+    }
+};
+
+} // namespace
+
 std::unique_ptr<RunningCheck> makeRunningCheck()
 {
-    return std::make_unique<LockProbeRunningCheck>();
+    return std::make_unique<ChannelAndLockRunningCheck>();
 }
 
 } // namespace corvina::setup

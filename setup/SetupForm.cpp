@@ -114,8 +114,8 @@ TInstallForm::TInstallForm(Installer *installer, QWidget *parent)
     Label1 = label(this, "Label1", QStringLiteral("CORVINA v") + kProductVersion, QRect(12, 6, 420, 26));
     Label1->setFont(arial(21, true));
     Label2 = label(this, "Label2", kMakerLine, QRect(12, 32, 420, 20));
-    const QString mail = QString::fromLatin1(kProjectMail);
-    const QString url = QString::fromLatin1(kProjectUrl);
+    const QString mail = projectMailAddress();
+    const QString url = projectWebSite();
     LinkLabel2 = new TLinkLabel(QStringLiteral("Email: ") + mail, QUrl(QStringLiteral("mailto:") + mail), this);
     LinkLabel2->setObjectName(QStringLiteral("LinkLabel2"));
     LinkLabel2->setGeometry(12, 54, 420, 18);

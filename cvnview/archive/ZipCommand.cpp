@@ -18,7 +18,14 @@ void ZipCommand::ViewZIP1Click()
 }
 void ZipCommand::ExtractSelectedFiles1Click()
 {
-    unavailable("ExtractSelectedFiles1Click");
+    const std::optional<ZipListingSelection> selected = m_listing.selection();
+    if (!selected || selected->rows.isEmpty())
+        return;
+    const std::optional<int> code = extractSelected({selected->archive, selected->stamp, selected->rows});
+    // The archive changed since it was listed: nothing was written, and
+    // the listing shows what it holds now.
+    if (code && *code == int(ZipResult::ArchiveChanged) && m_listing.isShown())
+        m_listing.ViewZIP1Click();
 }
 void ZipCommand::DeleteSelectedFiles1Click()
 {

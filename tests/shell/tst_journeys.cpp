@@ -6,12 +6,15 @@
 #include "../viewer/player/PlayerFakes.h"
 
 #include "common/AppState.h"
+#include "common/Associations.h"
 #include "common/Dialogs.h"
 #include "common/Paths.h"
 #include "common/Registry.h"
 #include "common/Settings.h"
+#include "cvnview/archive/MailForm.h"
 #include "cvnview/archive/PswdForm.h"
 #include "cvnview/archive/UnZIPForm.h"
+#include "cvnview/archive/ZIPForm.h"
 #include "cvnview/archive/ZipEngine.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
@@ -20,8 +23,11 @@
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
 #include "cvnview/browser/PathComboBox.h"
+#include "cvnview/browser/RegFileForm.h"
 #include "cvnview/browser/RenameForm.h"
 #include "cvnview/browser/TargetForm.h"
+#include "cvnview/shell/AboutForm.h"
+#include "cvnview/shell/HelpWindow.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/Startup.h"
@@ -41,10 +47,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -134,6 +143,7 @@ private:
     void contextClick(QWidget *target, const QPoint &pos);
     void reach(Before before);
     QMenu *show(QMenu *menu, QWidget *anchor);
+    void clickMenuItem(QMenu *menu, const QString &name);
 
     ScriptedDialogProvider *m_dialogs = nullptr;
     ScopedDialogProvider *m_scope = nullptr;
@@ -145,6 +155,8 @@ private:
 void TestJourneys::init()
 {
     test::clearSettings();
+    // The help pages as the build ships them, beside cvnview.
+    setHelpProgramFolder(QStringLiteral(CORVINA_PROGRAM_DIR));
     m_dialogs = new ScriptedDialogProvider;
     m_scope = new ScopedDialogProvider(m_dialogs);
     m_dir = new QTemporaryDir;
@@ -256,6 +268,13 @@ QMenu *TestJourneys::show(QMenu *menu, QWidget *anchor)
     if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
         qWarning("menu did not show");
     return menu;
+}
+
+void TestJourneys::clickMenuItem(QMenu *menu, const QString &name)
+{
+    QAction *item = m_main->action(name);
+    QVERIFY2(item && item->isVisible() && item->isEnabled(), qPrintable(name));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
 }
 
 void TestJourneys::fileMenu_data()
@@ -1290,6 +1309,37 @@ void TestJourneys::aboutFromTheHelpMenu()
     QCOMPARE(m_dialogs->dialogsShown, QStringList{QStringLiteral("About")});
 }
 
+namespace {
+
+// "page.html#section" of the page the help window shows.
+QString helpShown()
+{
+    THelpWindow *help = helpWindow();
+    if (!help || !help->isVisible())
+        return QStringLiteral("(no help shown)");
+    const QUrl source = help->browser()->source();
+    const QString page = QFileInfo(source.toLocalFile()).fileName();
+    return source.fragment().isEmpty() ? page : page + QLatin1Char('#') + source.fragment();
+}
+
+// Clicks a contents entry of the help window as the user would.
+bool clickHelpContents(const QString &title)
+{
+    THelpWindow *help = helpWindow();
+    QTreeWidget *tree = help->contentsTree();
+    const QList<QTreeWidgetItem *> found = tree->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    tree->scrollToItem(found.first());
+    // Through the window system, as a real click comes: a window that a
+    // modal dialog blocks never gets it.
+    const QPoint pos = tree->viewport()->mapTo(help, tree->visualItemRect(found.first()).center());
+    QTest::mouseClick(help->windowHandle(), Qt::LeftButton, {}, pos);
+    return true;
+}
+
+} // namespace
+
 void TestJourneys::f1OpensTheFocusedControlsTopic_data()
 {
     QTest::addColumn<QString>("where");
@@ -1406,12 +1456,3 @@ void TestJourneys::helpMenuOpensItsPages()
 
 QTEST_MAIN(TestJourneys)
 #include "tst_journeys.moc"
-#include "cvnview/archive/ZIPForm.h"
-#include "common/Associations.h"
-#include "cvnview/browser/RegFileForm.h"
-#include "cvnview/archive/MailForm.h"
-#include "cvnview/shell/AboutForm.h"
-#include "cvnview/shell/HelpWindow.h"
-#include <QTextBrowser>
-#include <QTreeWidget>
-#include <QListWidget>
