@@ -219,6 +219,8 @@ private slots:
     void modesAndTimesRestored();
     void extractUpdateAndFreshen();
     void abortDuringExtraction();
+    void zip64ManyEntries();
+    void zip64EntryOver4GiB();
 };
 
 void TestZipEngine::roundTrip_data()
@@ -1019,6 +1021,74 @@ void TestZipEngine::abortDuringExtraction()
     QCOMPARE(engine.extract(ex, events).code, ZipResult::Aborted);
     QCOMPARE(tree(target), QStringList{QStringLiteral("big")});
     QCOMPARE(readFile(target + QStringLiteral("/big")), QByteArray("previous"));
+}
+
+// More entries than the classic end record counts (65,535): written with
+// Zip64, listed whole, and read by Info-ZIP.
+void TestZipEngine::zip64ManyEntries()
+{
+    QTemporaryDir dir;
+    const QString src = dir.filePath(QStringLiteral("many"));
+    QVERIFY(QDir().mkpath(src));
+    const int count = 70000;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = QFile::encodeName(src) + "/f" + QByteArray::number(i);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    LibZipEngine engine;
+    Recorder events;
+    ZipAddRequest add;
+    add.archive = dir.filePath(QStringLiteral("many.zip"));
+    add.baseDir = dir.path();
+    add.files = {QStringLiteral("many")};
+    const ZipRunResult written = engine.add(add, events);
+    QCOMPARE(written.code, ZipResult::Ok);
+    QCOMPARE(written.processed, count);
+    const ZipListing listing = engine.list(add.archive);
+    QCOMPARE(listing.code, ZipResult::Ok);
+    QCOMPARE(listing.entries.size(), count);
+    if (!haveTool("unzip"))
+        QSKIP("unzip not installed");
+    QByteArray out;
+    QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), add.archive}, dir.path(), &out), 0);
+}
+
+// An entry larger than 4 GiB (a sparse file: no disk is spent on it) gets
+// Zip64 sizes; Info-ZIP tests it whole and the listing's sizes are 64-bit.
+// Packing and testing 4 GiB takes about half a minute of CPU, so it runs on
+// demand: CORVINA_LARGE_TESTS=1.
+void TestZipEngine::zip64EntryOver4GiB()
+{
+    if (!qEnvironmentVariableIsSet("CORVINA_LARGE_TESTS"))
+        QSKIP("4 GiB entry: set CORVINA_LARGE_TESTS=1 to run it");
+    if (!haveTool("unzip"))
+        QSKIP("unzip not installed");
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    const qint64 size = (qint64(4) << 30) + 12345;
+    {
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(size));
+    }
+    LibZipEngine engine;
+    Recorder events;
+    ZipAddRequest add;
+    add.archive = dir.filePath(QStringLiteral("big.zip"));
+    add.baseDir = dir.path();
+    add.files = {QStringLiteral("big.bin")};
+    add.level = 1;
+    QCOMPARE(engine.add(add, events).code, ZipResult::Ok);
+    QVERIFY(QFile::remove(big));
+    const ZipListing listing = engine.list(add.archive);
+    QCOMPARE(listing.code, ZipResult::Ok);
+    QCOMPARE(listing.entries.size(), 1);
+    QCOMPARE(listing.entries[0].size, quint64(size));
+    QCOMPARE(listing.totalSize, quint64(size));
+    QByteArray out;
+    QCOMPARE(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), add.archive}, dir.path(), &out), 0);
 }
 
 QTEST_GUILESS_MAIN(TestZipEngine)
