@@ -3,12 +3,14 @@
 // check and the association core.
 #include "SetupFixture.h"
 
+#include "setup/AssociationRemover.h"
 #include "setup/Installer.h"
 #include "setup/Manifest.h"
 #include "setup/SetupPaths.h"
 #include "setup/Shortcut.h"
 
 #include "tests/support/TestSupport.h"
+#include "common/Associations.h"
 #include "common/Dialogs.h"
 #include "common/FileOperation.h"
 #include "common/Registry.h"
@@ -110,6 +112,44 @@ private slots:
     {
         setFileOperationWriteFault(nullptr);
         scope.reset();
+    }
+
+    // The real remover undoes what the association dialog did: the type
+    // opens with the user's former program again, both classes are gone.
+    void realRemoverGivesFormerDefaultsBack()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            QSKIP("xdg-mime (xdg-utils) is not installed");
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/applications")) && QDir().mkpath(config));
+        test::writeFile(data + QStringLiteral("/applications/viewer.desktop"),
+                        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/bin/true %f\n");
+        test::writeFile(config + QStringLiteral("/mimeapps.list"),
+                        "[Default Applications]\nimage/jpeg=viewer.desktop\n");
+        const QString program = test::privateRoot() + QStringLiteral("/bin/cvnview");
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), program));
+        FileAssociations core({data, config, program});
+        QCOMPARE(core.apply({QStringLiteral("JPG")}, {}), QString());
+        auto queryDefault = [] {
+            QProcess p;
+            p.start(QStringLiteral("xdg-mime"),
+                    {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("image/jpeg")});
+            p.waitForFinished(30000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+        QCOMPARE(queryDefault(), QStringLiteral("CVN_Image_File.desktop"));
+
+        QVERIFY(makeAssociationRemover()->removeAssociations());
+        QCOMPARE(queryDefault(), QStringLiteral("viewer.desktop"));
+        QVERIFY(!QFile::exists(core.desktopFile(QStringLiteral("CVN_Image_File"))));
+        QVERIFY(!QFile::exists(core.desktopFile(QStringLiteral("CVN_Audio_File"))));
+        QCOMPARE(test::readFile(config + QStringLiteral("/mimeapps.list")),
+                 QByteArray("[Default Applications]\nimage/jpeg=viewer.desktop\n"));
+        // Nothing left to undo: a second run succeeds and changes nothing.
+        QVERIFY(makeAssociationRemover()->removeAssociations());
+        QCOMPARE(queryDefault(), QStringLiteral("viewer.desktop"));
     }
 
     void firstInstallProposesDefaultAndWritesEverything()
