@@ -73,6 +73,23 @@ public:
 };
 
 // Base of the command objects: the host and the "not yet" report.
+// Steps the player window off the top for the length of a scope (a dialog,
+// a run), and back however the scope ends.
+class PlayerAside {
+public:
+    explicit PlayerAside(CommandHost &host)
+        : m_host(host)
+    {
+        m_host.playerNotOnTop();
+    }
+    ~PlayerAside() { m_host.playerOnTop(); }
+    PlayerAside(const PlayerAside &) = delete;
+    PlayerAside &operator=(const PlayerAside &) = delete;
+
+private:
+    CommandHost &m_host;
+};
+
 class HostedCommand {
 public:
     explicit HostedCommand(CommandHost &host)

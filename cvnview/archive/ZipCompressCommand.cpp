@@ -58,26 +58,6 @@ QList<QByteArray> zipFilesToProcess(const QList<QByteArray> &sources, const QStr
     return files;
 }
 
-namespace {
-
-// The player steps back while the dialog is up.
-class PlayerAside {
-public:
-    explicit PlayerAside(CommandHost &host)
-        : m_host(host)
-    {
-        m_host.playerNotOnTop();
-    }
-    ~PlayerAside() { m_host.playerOnTop(); }
-    PlayerAside(const PlayerAside &) = delete;
-    PlayerAside &operator=(const PlayerAside &) = delete;
-
-private:
-    CommandHost &m_host;
-};
-
-} // namespace
-
 ZipCompressCommand::ZipCompressCommand(CommandHost &host, EngineFactory engine)
     : HostedCommand(host)
     , m_engine(std::move(engine))

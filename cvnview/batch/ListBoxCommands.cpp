@@ -87,15 +87,7 @@ void ListBoxCommands::convertImages()
         return;
     }
     // The player returns to the top however the run ends.
-    struct PlayerAside {
-        CommandHost &host;
-        explicit PlayerAside(CommandHost &h)
-            : host(h)
-        {
-            host.playerNotOnTop();
-        }
-        ~PlayerAside() { host.playerOnTop(); }
-    } aside(m_host);
+    const PlayerAside aside(m_host);
     m_convert->ConvertImage1Click(context);
 }
 

@@ -49,20 +49,6 @@ QByteArray namePart(QByteArray path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-// The player steps back for the whole drop handling.
-class PlayerAside {
-public:
-    explicit PlayerAside(CommandHost &host)
-        : m_host(host)
-    {
-        m_host.playerNotOnTop();
-    }
-    ~PlayerAside() { m_host.playerOnTop(); }
-
-private:
-    CommandHost &m_host;
-};
-
 } // namespace
 
 DroppedFiles decodeUriList(const QMimeData *data)

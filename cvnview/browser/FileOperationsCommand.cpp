@@ -35,22 +35,6 @@ private:
     bool &m_flag;
 };
 
-// The player steps back for the length of a scope.
-class PlayerAside {
-public:
-    explicit PlayerAside(CommandHost &host)
-        : m_host(host)
-    {
-        m_host.playerNotOnTop();
-    }
-    ~PlayerAside() { m_host.playerOnTop(); }
-    PlayerAside(const PlayerAside &) = delete;
-    PlayerAside &operator=(const PlayerAside &) = delete;
-
-private:
-    CommandHost &m_host;
-};
-
 QByteArray namePart(const QByteArray &path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
