@@ -133,6 +133,24 @@ std::optional<ZipArchiveStamp> fileStamp(const QByteArray &path)
     return stamp;
 }
 
+zip_t *openExisting(const QByteArray &path, int flags, ZipArchiveStamp *stamp, int *code)
+{
+    const std::optional<ZipArchiveStamp> file = fileStamp(path);
+    if (!file) {
+        *code = ZipResult::NoZip;
+        return nullptr;
+    }
+    int err = 0;
+    zip_t *za = zip_open(path.constData(), flags, &err);
+    if (!za) {
+        *code = codeOfOpen(err);
+        return nullptr;
+    }
+    *stamp = *file;
+    stamp->entryCount = zip_get_num_entries(za, 0);
+    return za;
+}
+
 bool checkSelection(zip_t *za, const QList<ZipEntryRef> &selected)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -191,21 +209,10 @@ LibZipEngine::LibZipEngine()
 ZipListing LibZipEngine::list(const QString &archive)
 {
     ZipListing out;
-    const QByteArray path = realArchivePath(archive);
-    const auto stamp = fileStamp(path);
-    if (!stamp) {
-        out.code = ZipResult::NoZip;
+    zip_t *za = openExisting(realArchivePath(archive), ZIP_RDONLY, &out.stamp, &out.code);
+    if (!za)
         return out;
-    }
-    int err = 0;
-    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &err);
-    if (!za) {
-        out.code = codeOfOpen(err);
-        return out;
-    }
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    out.stamp = *stamp;
-    out.stamp.entryCount = count;
+    const zip_int64_t count = out.stamp.entryCount;
     out.entries.reserve(count);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -240,8 +247,7 @@ ZipRunResult LibZipEngine::remove(const ZipDeleteRequest &request, ZipEvents &ev
 {
     ZipRunResult result;
     const QByteArray path = realArchivePath(request.archive);
-    const auto stamp = fileStamp(path);
-    if (!stamp) {
+    if (!fileStamp(path)) {
         result.code = ZipResult::NoZip;
         return result;
     }
@@ -249,14 +255,10 @@ ZipRunResult LibZipEngine::remove(const ZipDeleteRequest &request, ZipEvents &ev
         result.code = ZipResult::NothingToDo;
         return result;
     }
-    int err = 0;
-    zip_t *za = zip_open(path.constData(), 0, &err);
-    if (!za) {
-        result.code = codeOfOpen(err);
+    ZipArchiveStamp now;
+    zip_t *za = openExisting(path, 0, &now, &result.code);
+    if (!za)
         return result;
-    }
-    ZipArchiveStamp now = *stamp;
-    now.entryCount = zip_get_num_entries(za, 0);
     if (now != request.expected || !checkSelection(za, request.selected)) {
         zip_discard(za);
         result.code = ZipResult::ArchiveChanged;

@@ -256,27 +256,18 @@ ZipRunResult LibZipEngine::extract(const ZipExtractRequest &request, ZipEvents &
 {
     ZipRunResult result;
     const QByteArray path = realArchivePath(request.archive);
-    const auto stamp = fileStamp(path);
-    if (!stamp) {
-        result.code = ZipResult::NoZip;
+    ZipArchiveStamp now;
+    zip_t *za = openExisting(path, ZIP_RDONLY, &now, &result.code);
+    if (!za)
         return result;
-    }
-    int err = 0;
-    zip_t *za = zip_open(path.constData(), ZIP_RDONLY, &err);
-    if (!za) {
-        result.code = codeOfOpen(err);
-        return result;
-    }
     struct Closer {
         zip_t *za;
         ~Closer() { zip_discard(za); }
     } closer{za};
 
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    const zip_int64_t count = now.entryCount;
     std::vector<zip_uint64_t> work;
     if (request.selected) {
-        ZipArchiveStamp now = *stamp;
-        now.entryCount = count;
         if (now != request.expected || !checkSelection(za, *request.selected)) {
             result.code = ZipResult::ArchiveChanged;
             return result;

@@ -17,6 +17,10 @@ int codeOfOpen(int zipError);
 // Size and mtime; entryCount left for the caller.
 std::optional<ZipArchiveStamp> fileStamp(const QByteArray &path);
 bool checkSelection(zip_t *za, const QList<ZipEntryRef> &selected);
+// Opens an archive that must exist, at its real path: null with *code set
+// (NoZip when there is no file, else libzip's refusal); otherwise *stamp
+// holds its size, mtime and entry count.
+zip_t *openExisting(const QByteArray &path, int flags, ZipArchiveStamp *stamp, int *code);
 
 // Progress and Abort inside zip_close.
 class WriteCallbacks {
