@@ -15,6 +15,11 @@ PACKAGES=(
   # imaging
   libmagick++-6.q16-dev imagemagick libtiff-dev libjpeg62-turbo-dev libpng-dev libexif-dev
   libturbojpeg0-dev libjpeg-turbo-progs
+  # modern photo formats: WebP, AVIF and HEIC (libheif has its decoders
+  # built in), JPEG XL
+  libwebp-dev libheif-dev libjxl-dev
+  # their encoders and reference decoders, which tests and benchmarks use
+  webp libavif-bin libheif-examples libjxl-tools
   # archives
   libzip-dev zipcmp zipmerge ziptool
   # Info-ZIP, which the archive tests and benchmark compare against
