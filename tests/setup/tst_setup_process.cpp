@@ -6,6 +6,7 @@
 #include "setup/Manifest.h"
 #include "setup/SetupPaths.h"
 
+#include "common/InstanceChannel.h"
 #include "common/Registry.h"
 #include "tests/support/TestSupport.h"
 
@@ -182,6 +183,52 @@ private slots:
                 && !d.endsWith("/mimeinfo.cache"))
                 leftovers.append(d);
         QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join('\n')));
+    }
+
+    // The built program installed and started for real: while it runs,
+    // uninstall finds it active and removes nothing; once it has quit,
+    // uninstall goes through.
+    void uninstallWhileTheInstalledProgramRuns()
+    {
+        const QString dist = QStringLiteral(CORVINA_DIST_DIR);
+        if (!QFileInfo::exists(dist + QStringLiteral("/cvnview")))
+            QSKIP("the distribution folder has not been built");
+        QCOMPARE(drive({"install", dist, target()}, {}, "no").exitCode, 0);
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(target() + QStringLiteral("/cvnview"), {privateHome()});
+        QVERIFY(program.waitForStarted());
+        // Up once its channel answers with the installed file.
+        QTRY_VERIFY_WITH_TIMEOUT(runningProgramPath(300).value_or(QByteArray())
+                                     == QFile::encodeName(target() + QStringLiteral("/cvnview")),
+                                 40000);
+        // The running program writes its own settings and caches; what setup
+        // made must stay.
+        const QStringList made{target(), applicationsFolder()};
+        const auto installed = treeOf(made);
+
+        const Run refused = drive({"uninstall", dist}, {}, "yes,cancel");
+        QVERIFY2(refused.output.contains(QStringLiteral("Corvina is currently active!\nPlease close Corvina "
+                                                        "before continuing...\n")),
+                 qPrintable(refused.output));
+        QVERIFY2(refused.output.endsWith(QStringLiteral("Warning: Cannot remove files completely!\n"
+                                                        "Please delete the files manually...\n--\n")),
+                 qPrintable(refused.output));
+        const QStringList changed = treeDifference(installed, treeOf(made), {});
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join('\n')));
+        TRegistry settings;
+        QVERIFY(settings.OpenKey(settingsKey(), false));
+        QCOMPARE(settings.ReadString(QStringLiteral("InstallDir")), target() + QLatin1Char('/'));
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(20000));
+        const Run removed = drive({"uninstall", dist}, {}, "yes");
+        QVERIFY2(removed.output.endsWith(QStringLiteral("Program have been removed successfully.\n--\n")),
+                 qPrintable(removed.output));
+        QVERIFY(!QFileInfo::exists(target() + QStringLiteral("/cvnview")));
     }
 
     void secondSetupIsToldAndStops()
