@@ -166,12 +166,14 @@ InstallOutcome Installer::install(const QString &typedTarget, const ShortcutChoi
         return InstallOutcome::StayOpen;
     }
     QStringList warnings;
-    if (!copyStep(target, shortcuts, &warnings)) {
+    const bool copied = copyStep(target, shortcuts, &warnings);
+    // Each reason first, also when it made the install fail.
+    for (const QString &w : warnings)
+        Dialogs::warning(w);
+    if (!copied) {
         Dialogs::error(QStringLiteral("Installation failed."));
         return InstallOutcome::Closed;
     }
-    for (const QString &w : warnings)
-        Dialogs::warning(w);
     if (!Dialogs::confirm(QStringLiteral("Installation completed.\r\n\nRun Corvina now?")))
         return InstallOutcome::Closed;
     const QString program = joined(target, kProgramName);

@@ -378,6 +378,29 @@ private slots:
         QVERIFY(QFileInfo::exists(appsEntry()));
     }
 
+    // A settings store that cannot be written: the reason is shown before
+    // the failure, and the next install goes through once it can.
+    void failedSettingsWriteIsNamed()
+    {
+        const QString hive = hiveFilePath(RegRoot::CurrentUser);
+        QFile::remove(hive);
+        QVERIFY(QDir().mkpath(hive)); // a folder where the store's file goes
+        dialogs.messageAnswers = {MbOk, MbOk};
+        QCOMPARE(installer->install(defaultTarget(), {}), InstallOutcome::Closed);
+        const QStringList shown = texts(dialogs);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("Cannot write the settings:\n")), qPrintable(shown.first()));
+        QCOMPARE(dialogs.messages.first().kind, MsgKind::Warning);
+        QCOMPARE(shown.last(), QStringLiteral("Installation failed."));
+
+        QVERIFY(QDir(hive).removeRecursively());
+        dialogs.messages.clear();
+        dialogs.messageAnswers = {MbNo};
+        QCOMPARE(installer->install(defaultTarget(), {}), InstallOutcome::Closed);
+        QCOMPARE(texts(dialogs), QStringList{kCompleted});
+        QVERIFY(installer->detect().installed);
+    }
+
     void userShortcutIsAskedAbout()
     {
         QDir().mkpath(applicationsFolder());
