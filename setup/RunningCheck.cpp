@@ -41,10 +41,19 @@ public:
     {
         if (LockProbeRunningCheck().check(programPath) == RunState::Active)
             return RunState::Active;
-        const std::optional<QByteArray> running = runningProgramPath(1000);
-        if (!running)
+        const channel::Place place = channel::place();
+        if (place.folder.isEmpty())
             return RunState::NotActive;
-        const QFileInfo target(programPath), answered(QFile::decodeName(*running));
+        QByteArray answer;
+        const channel::SendResult sent =
+            channel::request(place.socketPath(), channel::AskProgramPath, QByteArray(), 1000, &answer);
+        // A copy that owns the channel but does not answer in time may be
+        // this one, hanging: count it.
+        if (sent == channel::SendResult::Failed)
+            return RunState::Active;
+        if (sent != channel::SendResult::Answered || !answer.startsWith(channel::ProgramPath))
+            return RunState::NotActive;
+        const QFileInfo target(programPath), answered(QFile::decodeName(answer.mid(1)));
         const bool same =
             target.exists() && answered.exists() && target.canonicalFilePath() == answered.canonicalFilePath();
         return same ? RunState::Active : RunState::NotActive;

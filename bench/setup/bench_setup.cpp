@@ -6,6 +6,17 @@
 #include "setup/AssociationRemover.h"
 #include "setup/Installer.h"
 #include "setup/RunningCheck.h"
+
+#include "common/InstanceChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include "setup/SetupForm.h"
 #include "setup/SetupPaths.h"
 
@@ -14,6 +25,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -129,6 +141,39 @@ int runBench(const QString &dist)
         std::printf("running check, copy running: median %.3f ms\n", median(busy));
     }
     std::printf("running check, none running: median %.3f ms\n", median(idle));
+
+    // The whole check as setup runs it: the lock probe, then the channel.
+    auto whole = makeRunningCheck();
+    QList<double> wholeIdle;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        whole->check(program);
+        wholeIdle.append(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("whole check, none running: median %.3f ms\n", median(wholeIdle));
+    // A copy that owns the channel but hangs: it accepts and never answers.
+    const channel::Place place = channel::place();
+    QDir().mkpath(place.folder);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(place.socketPath());
+    if (listener >= 0 && socketPath.size() < qsizetype(sizeof address.sun_path)) {
+        std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+        ::unlink(socketPath.constData());
+        if (::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(listener, 8) == 0) {
+            QElapsedTimer t;
+            t.start();
+            const RunState state = whole->check(program);
+            std::printf("whole check, hung copy: %.1f ms (%s)\n", t.nsecsElapsed() / 1e6,
+                        state == RunState::Active ? "active" : "not active");
+            ::unlink(socketPath.constData());
+        }
+    }
+    if (listener >= 0)
+        ::close(listener);
     installer.uninstall();
     return 0;
 }
@@ -140,7 +185,7 @@ int main(int argc, char **argv)
     CorvinaApplication app(argc, argv);
     const QStringList args = CorvinaApplication::arguments();
     if (args.value(1) == QLatin1String("run") && args.size() > 2)
-        return runBench(args.at(2));
+        return runBench(QFileInfo(args.at(2)).absoluteFilePath());
     if (args.value(1) != QLatin1String("window")) {
         std::fprintf(stderr, "usage: bench_setup window | run DIST\n");
         return 2;
