@@ -6,6 +6,7 @@
 #include "setup/AssociationRemover.h"
 #include "setup/Installer.h"
 #include "setup/Manifest.h"
+#include "setup/RunningCheck.h"
 #include "setup/SetupPaths.h"
 #include "setup/Shortcut.h"
 
@@ -13,6 +14,7 @@
 #include "common/Associations.h"
 #include "common/Dialogs.h"
 #include "common/FileOperation.h"
+#include "common/InstanceChannel.h"
 #include "common/Registry.h"
 
 #include <QProcess>
@@ -20,6 +22,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace corvina;
 using namespace corvina::setup;
@@ -632,6 +638,39 @@ private slots:
         holder.waitForFinished();
         // The lock goes once the forked child has closed its copy too.
         QTRY_COMPARE(check.check(program), RunState::NotActive);
+    }
+
+    // With no copy of the file holding its lock, the channel decides: a
+    // socket nobody listens on is no copy, one that takes the question and
+    // never answers may be this program hanging.
+    void runningCheckAsksTheChannel_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("stale socket") << false << int(RunState::NotActive);
+        QTest::newRow("silent copy") << true << int(RunState::Active);
+    }
+    void runningCheckAsksTheChannel()
+    {
+        QFETCH(bool, listening);
+        QFETCH(int, expected);
+        const channel::Place place = channel::place();
+        QVERIFY2(!place.folder.isEmpty(), qPrintable(place.error));
+        QDir().mkpath(place.folder);
+        const QByteArray path = QFile::encodeName(place.socketPath());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+        ::unlink(path.constData());
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        if (listening)
+            QCOMPARE(::listen(fd, 4), 0);
+        const RunState state = makeRunningCheck()->check(dist->path() + QStringLiteral("/cvnview"));
+        ::close(fd);
+        ::unlink(path.constData());
+        QCOMPARE(int(state), expected);
     }
 
     void desktopFolderFromUserDirs()
