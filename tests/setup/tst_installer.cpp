@@ -158,6 +158,48 @@ private slots:
         QCOMPARE(queryDefault(), QStringLiteral("viewer.desktop"));
     }
 
+    // The user chose another default after Corvina associated: uninstall
+    // leaves that choice alone.
+    void userDefaultChosenLaterSurvivesUninstall()
+    {
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/applications")) && QDir().mkpath(config));
+        const QString program = test::privateRoot() + QStringLiteral("/bin/cvnview");
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QFile::remove(program);
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), program));
+        FileAssociations core({data, config, program});
+        QCOMPARE(core.apply({QStringLiteral("JPG"), QStringLiteral("PNG")}, {}), QString());
+        QByteArray list = test::readFile(config + QStringLiteral("/mimeapps.list"));
+        QVERIFY(list.contains("image/jpeg=CVN_Image_File.desktop"));
+        list.replace("image/jpeg=CVN_Image_File.desktop", "image/jpeg=mine.desktop");
+        test::writeFile(config + QStringLiteral("/mimeapps.list"), list);
+
+        QVERIFY(makeAssociationRemover()->removeAssociations());
+        const QByteArray after = test::readFile(config + QStringLiteral("/mimeapps.list"));
+        QVERIFY2(after.contains("image/jpeg=mine.desktop"), after.constData());
+        QVERIFY2(!after.contains("CVN_Image_File"), after.constData());
+    }
+
+    // A settings store damaged by something else is kept aside whole, and
+    // the install goes on with what could be read.
+    void damagedSettingsStoreIsKeptAside()
+    {
+        const QString hive = hiveFilePath(RegRoot::CurrentUser);
+        const QByteArray damaged("\x00\xff not a store [[[\n", 24);
+        QVERIFY(QDir().mkpath(QFileInfo(hive).path()));
+        writeFile(hive, damaged);
+        dialogs.messageAnswers = {MbNo};
+        QCOMPARE(installer->install(defaultTarget(), {}), InstallOutcome::Closed);
+        QCOMPARE(texts(dialogs), QStringList{kCompleted});
+        QVERIFY(installer->detect().installed);
+        const QStringList aside =
+            QDir(QFileInfo(hive).path()).entryList({QFileInfo(hive).fileName() + QStringLiteral(".damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readFile(QFileInfo(hive).path() + QLatin1Char('/') + aside.first()), damaged);
+    }
+
     void firstInstallProposesDefaultAndWritesEverything()
     {
         QString target;
