@@ -3,6 +3,8 @@
 // the library of their concern and reach the window only through this, so
 // tests drive them with a small fake and no shell.
 
+#include "common/NativePath.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -27,6 +29,9 @@ struct ListedFile {
 
     // What to hand to the file system for exactly this item.
     QByteArray native() const { return nativePath.isEmpty() ? QFile::encodeName(path) : nativePath; }
+    // The path as text that keeps those bytes (see NativePath.h), for lists
+    // of paths such as the list box.
+    QString exactPath() const { return nativePath.isEmpty() ? path : pathFromNative(nativePath); }
 };
 
 class CommandHost {
@@ -39,7 +44,8 @@ public:
     // Items of the file list in display order, folders marked.
     virtual QList<ListedFile> listedFiles(bool selectedOnly) const = 0;
     // The files a command works on: the selection or, while the operation
-    // source says so, every list box entry.
+    // source says so, every list box entry. Names that are not UTF-8 keep
+    // their bytes (nativeFromPath gives them back).
     virtual QStringList operationFiles() const = 0;
     // The file list's focused item; nothing when no item has the focus.
     virtual std::optional<ListedFile> focusedFile() const = 0;

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "cvnview/archive/ArchiveLog.h"
 #include "cvnview/archive/MailForm.h"
 #include "cvnview/archive/MailTransport.h"
@@ -32,7 +33,7 @@ void MailCommand::Send1Click()
     TMailForm form(*this, m_host.dialogParent());
     if (m_host.appState().operationSource() == OperationSource::ListBoxEntries) {
         for (const QString &path : m_host.operationFiles())
-            form.addAttachment(path);
+            form.addAttachment(shownPath(path), nativeFromPath(path));
     } else {
         // Folders cannot be attached; the selected files go in display order.
         for (const ListedFile &file : m_host.listedFiles(true))

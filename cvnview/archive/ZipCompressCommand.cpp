@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "common/Paths.h"
 #include "cvnview/archive/ZIPForm.h"
 
@@ -77,7 +78,7 @@ void ZipCompressCommand::CompressToZIPClick()
     QList<QByteArray> sources;
     if (m_host.appState().operationSource() == OperationSource::ListBoxEntries) {
         for (const QString &path : m_host.operationFiles())
-            sources.push_back(QFile::encodeName(path));
+            sources.push_back(nativeFromPath(path));
     } else {
         // Selected folders go in too, recursed as the options say.
         for (const ListedFile &file : m_host.listedFiles(true))

@@ -1,8 +1,9 @@
 #include "cvnview/batch/CollectionFile.h"
 
+#include "common/NativePath.h"
+
 #include <QIODevice>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 namespace corvina {
 
@@ -18,7 +19,7 @@ const char *const kHeader[] = {
 // Splits into lines by the reading rules, keeping state across pieces.
 class LineReader {
 public:
-    explicit LineReader(QStringList &out)
+    explicit LineReader(QList<QByteArray> &out)
         : m_out(out)
     {
     }
@@ -63,11 +64,11 @@ private:
         while (e > b && uchar(m_line[e - 1]) <= 32)
             --e;
         if (e > b && m_line[b] != ';')
-            m_out << CollectionFile::decodeLine(m_line.mid(b, e - b));
+            m_out << m_line.mid(b, e - b);
         m_line.clear();
     }
 
-    QStringList &m_out;
+    QList<QByteArray> &m_out;
     QByteArray m_line;
     bool m_afterCr = false;
     bool m_ended = false;
@@ -81,7 +82,7 @@ QByteArray CollectionFile::format(const QStringList &paths)
     for (const char *line : kHeader)
         out += QByteArray(line) + "\r\n";
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        out += paths[i].toUtf8();
+        out += nativeFromPath(paths[i]);
         // Nothing after the last path line.
         if (i + 1 < paths.size())
             out += "\r\n";
@@ -107,18 +108,32 @@ CollectionFile::WriteResult CollectionFile::write(const QString &fileName, const
     return WriteResult::Ok;
 }
 
-QStringList CollectionFile::parse(const QByteArray &data)
+static QStringList decoded(const QList<QByteArray> &lines)
 {
     QStringList out;
-    LineReader reader(out);
+    out.reserve(lines.size());
+    for (const QByteArray &line : lines)
+        out << CollectionFile::decodeLine(line);
+    return out;
+}
+
+QStringList CollectionFile::parse(const QByteArray &data)
+{
+    QList<QByteArray> lines;
+    LineReader reader(lines);
     if (reader.feed(data.constData(), data.size()))
         reader.finish();
-    return out;
+    return decoded(lines);
 }
 
 QStringList CollectionFile::parse(QIODevice &device)
 {
-    QStringList out;
+    return decoded(parseLines(device));
+}
+
+QList<QByteArray> CollectionFile::parseLines(QIODevice &device)
+{
+    QList<QByteArray> out;
     LineReader reader(out);
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
@@ -135,57 +150,7 @@ QStringList CollectionFile::parse(QIODevice &device)
 
 QString CollectionFile::decodeLine(const QByteArray &bytes)
 {
-    // Valid UTF-8 (nearly every line) takes the library's fast path.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString fast = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return fast;
-    QString out;
-    out.reserve(bytes.size());
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const uchar c = p[i];
-        if (c < 0x80) {
-            out += QChar(c);
-            ++i;
-            continue;
-        }
-        int len = 0;
-        char32_t cp = 0, min = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-            min = 0x10000;
-        }
-        bool valid = len > 0 && i + len <= n;
-        for (int k = 1; valid && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        // No overlong forms, surrogates or values past Unicode.
-        if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            out += QChar(c); // Latin-1
-            ++i;
-            continue;
-        }
-        out += QString::fromUcs4(&cp, 1);
-        i += len;
-    }
-    return out;
+    return latin1Spelling(pathFromNative(bytes));
 }
 
 } // namespace corvina

@@ -1,6 +1,7 @@
 #include "cvnview/batch/ConvertRun.h"
 
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "common/Paths.h"
 #include "cvnview/viewer/imaging/ImageConvertEngine.h"
 
@@ -49,6 +50,13 @@ Result convertToStaging(const QString &source, const QString &target, const Conv
     Result r;
     if (cancel)
         return r;
+    // The image readers open files by text, which for a name that is not
+    // UTF-8 would be another file.
+    if (hasRawBytes(source)) {
+        r.outcome = Outcome::Failed;
+        r.error = QStringLiteral("the name is not valid UTF-8");
+        return r;
+    }
     const QString staging = stagingName(target);
     switch (ImageConvertEngine::convert(source, staging, settings, &r.error, &r.damage)) {
     case ImageConvertEngine::Outcome::Skipped: r.outcome = Outcome::Skipped; break;
@@ -178,7 +186,7 @@ void ConvertRun::run()
 
 void ConvertRun::handle(int index, Job &job, bool &askOverwrite)
 {
-    const QString &source = m_params.sources[index];
+    const QString source = shownPath(m_params.sources[index]);
     const Result r = job.future.result();
     if (r.outcome == Outcome::Skipped) {
         log(source + QStringLiteral("....skipped"));

@@ -31,7 +31,7 @@ void ListBoxCommands::addFiles(bool selectedOnly)
     // Folders are collected too, with size 0, as they are listed.
     QList<ListBoxEntry> entries;
     for (const ListedFile &file : m_host.listedFiles(selectedOnly))
-        entries.append({file.path, file.size});
+        entries.append({file.exactPath(), file.size});
     m_model.addEntries(entries);
 }
 

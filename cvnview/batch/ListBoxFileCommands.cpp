@@ -2,6 +2,7 @@
 
 #include "cvnview/batch/BatchLog.h"
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "cvnview/batch/CollectionFile.h"
 #include "cvnview/batch/ListBoxModel.h"
 
@@ -83,17 +84,24 @@ int ListBoxFileCommands::readFrom(const QString &fileName, bool append)
     if (!append)
         m_model.ClearListBox();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList lines = CollectionFile::parse(file);
+    const QList<QByteArray> lines = CollectionFile::parseLines(file);
     file.close();
     QList<ListBoxEntry> entries;
     entries.reserve(lines.size());
-    for (const QString &path : lines)
-        if (!m_model.contains(path))
-            entries.append({path, -1});
+    for (const QByteArray &line : lines)
+        entries.append({pathFromNative(line), -1});
     // One stat per path, spread over the cores: large lists are bound by
-    // the file system's lookups.
-    QtConcurrent::blockingMap(entries, [](ListBoxEntry &e) { e.size = ListBoxModel::sizeOnDisk(e.path); });
-    entries.removeIf([](const ListBoxEntry &e) { return e.size < 0; });
+    // the file system's lookups. A name that is not UTF-8 is first its own
+    // bytes; lists written before such names were kept spelled them in
+    // Latin-1.
+    QtConcurrent::blockingMap(entries, [](ListBoxEntry &e) {
+        e.size = ListBoxModel::sizeOnDisk(e.path);
+        if (e.size < 0 && hasRawBytes(e.path)) {
+            e.path = latin1Spelling(e.path);
+            e.size = ListBoxModel::sizeOnDisk(e.path);
+        }
+    });
+    entries.removeIf([this](const ListBoxEntry &e) { return e.size < 0 || m_model.contains(e.path); });
     const int added = m_model.addEntries(entries);
     QGuiApplication::restoreOverrideCursor();
     Dialogs::information(QStringLiteral("Adding ") + QString::number(added) + QStringLiteral(" item(s)"), m_parent);

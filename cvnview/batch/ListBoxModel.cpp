@@ -1,6 +1,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 
 #include "common/AppState.h"
+#include "common/NativePath.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ QVariant ListBoxModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_entries[size_t(index.row())].path;
+        return shownPath(m_entries[size_t(index.row())].path);
     return {};
 }
 
@@ -84,12 +85,10 @@ QMimeData *ListBoxModel::mimeData(const QModelIndexList &indexes) const
             rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    QList<QUrl> urls;
+    QList<QByteArray> paths;
     for (int r : rows)
-        urls << QUrl::fromLocalFile(m_entries[size_t(r)].path);
-    auto *mime = new QMimeData;
-    mime->setUrls(urls);
-    return mime;
+        paths << nativeFromPath(m_entries[size_t(r)].path);
+    return fileDragData(paths);
 }
 
 bool ListBoxModel::isSelected(int row) const
@@ -147,7 +146,7 @@ QString ListBoxModel::longestText() const
     for (const ListBoxEntry &e : m_entries)
         if (!best || e.path.size() > best->path.size())
             best = &e;
-    return best ? best->path : QString();
+    return best ? shownPath(best->path) : QString();
 }
 
 void ListBoxModel::setTotal(qint64 total)
@@ -238,7 +237,7 @@ qint64 ListBoxModel::sizeOnDisk(const QString &path)
 {
     // One stat call; QFileInfo would ask twice.
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(nativeFromPath(path).constData(), &st) != 0)
         return -1;
     return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size);
 }

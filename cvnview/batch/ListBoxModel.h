@@ -18,6 +18,9 @@ namespace corvina {
 class AppState;
 
 struct ListBoxEntry {
+    // A name that is not UTF-8 keeps its bytes in the text (see
+    // common/NativePath.h): the entry names exactly one file, and a look-alike
+    // is another entry.
     QString path;
     qint64 size = -1; // -1: unknown (the path was not found)
 };

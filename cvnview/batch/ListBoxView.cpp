@@ -1,6 +1,7 @@
 #include "cvnview/batch/ListBoxView.h"
 
 #include "common/AppState.h"
+#include "common/NativePath.h"
 #include "cvnview/batch/ListBoxModel.h"
 
 #include <QDrag>
@@ -31,14 +32,15 @@ public:
     }
 };
 
+// Local files only, each by its own bytes (see NativePath.h).
 QStringList localPaths(const QMimeData *mime)
 {
     QStringList out;
-    if (!mime || !mime->hasUrls())
-        return out;
-    for (const QUrl &url : mime->urls())
-        if (url.isLocalFile())
-            out << url.toLocalFile();
+    for (const QByteArray &line : uriListLines(mime)) {
+        QByteArray path;
+        if (localPathOf(line, &path))
+            out << pathFromNative(path);
+    }
     return out;
 }
 

@@ -14,34 +14,6 @@ namespace corvina {
 
 namespace {
 
-// "file:///p", "file://localhost/p", "file:/p"; anything else is refused.
-bool localPathOf(QByteArray uri, QByteArray *path)
-{
-    if (uri.size() < 5 || qstrnicmp(uri.constData(), "file:", 5) != 0)
-        return false;
-    uri.remove(0, 5);
-    // A raw '?' or '#' starts a query or fragment; in names they are encoded.
-    for (const char mark : {'?', '#'}) {
-        const qsizetype cut = uri.indexOf(mark);
-        if (cut >= 0)
-            uri.truncate(cut);
-    }
-    if (uri.startsWith("//")) {
-        const qsizetype slash = uri.indexOf('/', 2);
-        const QByteArray host = uri.mid(2, (slash < 0 ? uri.size() : slash) - 2);
-        if (!host.isEmpty() && qstricmp(host.constData(), "localhost") != 0) {
-            char own[256] = {};
-            if (::gethostname(own, sizeof own - 1) != 0 || qstricmp(host.constData(), own) != 0)
-                return false;
-        }
-        uri = slash < 0 ? QByteArray() : uri.mid(slash);
-    }
-    if (!uri.startsWith('/'))
-        return false;
-    *path = QByteArray::fromPercentEncoding(uri);
-    return !path->contains('\0');
-}
-
 QByteArray namePart(QByteArray path)
 {
     while (path.size() > 1 && path.endsWith('/'))
@@ -49,30 +21,25 @@ QByteArray namePart(QByteArray path)
     return path.mid(path.lastIndexOf('/') + 1);
 }
 
-} // namespace
-
-DroppedFiles decodeUriList(const QMimeData *data)
+bool isFolder(const QByteArray &path)
 {
-    DroppedFiles out;
-    if (!data)
-        return out;
-    const QByteArray list = data->data(QStringLiteral("text/uri-list"));
-    for (const QByteArray &raw : list.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        QByteArray path;
-        if (!localPathOf(line, &path)) {
-            out.paths.clear();
-            out.refused = QString::fromUtf8(line.left(300));
-            return out;
-        }
-        out.paths.append(path);
-    }
-    return out;
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem)
+} // namespace
+
+bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem)
+{
+    std::function<void()> later;
+    const bool taken = DragFilesTrgFLDrop(data, folderItem, later);
+    if (later)
+        later();
+    return taken;
+}
+
+bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem,
+                                         std::function<void()> &later)
 {
     AppState &state = m_host.appState();
     if (state.dragFromListBox()) {
@@ -82,52 +49,58 @@ bool FileDropCommand::DragFilesTrgFLDrop(const QMimeData *data, const QString &f
     }
     const DroppedFiles dropped = decodeUriList(data);
     if (!dropped.refused.isEmpty()) {
-        Dialogs::error(QObject::tr("Only local files can be dropped here. This location is not a local file:\n%1\n"
-                                   "Nothing was copied.")
-                           .arg(dropped.refused),
-                       m_host.dialogParent());
+        later = [this, refused = dropped.refused] {
+            PlayerAside aside(m_host);
+            Dialogs::error(QObject::tr("Only local files can be dropped here. This location is not a local file:\n%1\n"
+                                       "Nothing was copied.")
+                               .arg(refused),
+                           m_host.dialogParent());
+        };
         return false;
     }
     if (dropped.paths.isEmpty())
         return false;
 
-    const QString current = m_host.currentFolder();
-    QString target = folderItem.isEmpty() ? current : folderItem;
+    QByteArray target = folderItem.isEmpty() ? QFile::encodeName(m_host.currentFolder()) : folderItem;
     if (target.isEmpty())
         return false; // the current folder could not be read
-    if (!target.endsWith(QLatin1Char('/')))
-        target += QLatin1Char('/');
+    if (!target.endsWith('/'))
+        target += '/';
+    later = [this, sources = dropped.paths, target] { copyDropped(sources, target); };
+    // A folder gone is reported after the event; the source keeps its files.
+    return isFolder(target);
+}
 
+void FileDropCommand::copyDropped(const QList<QByteArray> &sources, const QByteArray &target)
+{
     PlayerAside aside(m_host);
-    // A folder gone meanwhile, or one whose name has no text spelling, is
-    // never created afresh under a look-alike name.
-    const QByteArray targetBytes = QFile::encodeName(target);
-    struct stat st;
-    if (::stat(targetBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Dialogs::error(QObject::tr("The target folder\n%1\ncannot be found. Nothing was copied.").arg(target),
+    const QString shown = shownPath(pathFromNative(target));
+    // A folder gone meanwhile is never created afresh.
+    if (!isFolder(target)) {
+        Dialogs::error(QObject::tr("The target folder\n%1\ncannot be found. Nothing was copied.").arg(shown),
                        m_host.dialogParent());
-        return false;
+        return;
     }
     if (m_host.option("ConfirmFileDrop")
         && !Dialogs::confirm(
-            QObject::tr("Are you sure you want to drop %1 item(s)\nto %2?").arg(dropped.paths.size()).arg(target),
+            QObject::tr("Are you sure you want to drop %1 item(s)\nto %2?").arg(sources.size()).arg(shown),
             m_host.dialogParent()))
-        return false;
+        return;
 
     FileOperationRequest request;
     request.function = FO_COPY;
     request.flags = FOF_MULTIDESTFILES;
     if (!m_host.option("ConfirmOverwrite"))
         request.flags |= FOF_NOCONFIRMATION;
-    for (const QByteArray &source : dropped.paths) {
+    for (const QByteArray &source : sources) {
         request.sources.append(source);
-        request.destinations.append(targetBytes + namePart(source));
+        request.destinations.append(target + namePart(source));
     }
     // The engine reports its own failures; the list shows what was done.
     fileOperation(request);
-    if (target == current)
+    // The folder shown then, which may have changed while the question was open.
+    if (target == QFile::encodeName(m_host.currentFolder()))
         m_host.refreshFileList();
-    return true;
 }
 
 } // namespace corvina

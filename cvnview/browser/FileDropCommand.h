@@ -6,30 +6,35 @@
 // entries out of the list box and leaves the disk alone.
 
 #include "common/CommandHost.h"
+#include "common/NativePath.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 
 namespace corvina {
-
-// The locations of a text/uri-list as native path bytes, percent-decoded
-// byte for byte, so names that are not UTF-8 arrive unchanged.
-struct DroppedFiles {
-    QList<QByteArray> paths; // in delivered order
-    QString refused; // the first location that is no local file; then paths is empty
-};
-DroppedFiles decodeUriList(const QMimeData *data);
 
 class FileDropCommand : public HostedCommand {
 public:
     using HostedCommand::HostedCommand;
 
-    // folderItem: the folder listed under the drop point, or empty for the
-    // current folder. Returns whether the drop was taken.
-    bool DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem);
+    // Inside the drop event: reads the data, which lives only as long as
+    // the event, and says whether the drop is taken. A drag from the list
+    // box is dealt with at once. For other drops the question, the copy,
+    // the refresh and any error box go into `later`, for the caller to run
+    // after the event, so the source program is not held meanwhile.
+    // folderItem: the path bytes of the folder listed under the drop point,
+    // or empty for the current folder.
+    bool DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem, std::function<void()> &later);
+    // The same, with that work done before it returns.
+    bool DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem);
+
+private:
+    void copyDropped(const QList<QByteArray> &sources, const QByteArray &target);
 };
 
 } // namespace corvina

@@ -2,6 +2,7 @@
 
 #include "common/Application.h"
 #include "common/FileMask.h"
+#include "common/NativePath.h"
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/FolderReader.h"
 #include "cvnview/browser/PathComboBox.h"
@@ -717,12 +718,11 @@ bool TFileList::focusFile(const QString &name)
 
 QMimeData *TFileList::createDragData() const
 {
-    auto *data = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString &p : selectedPaths())
-        urls.append(QUrl::fromLocalFile(p));
-    data->setUrls(urls);
-    return data;
+    QList<QByteArray> paths;
+    for (const auto &[first, last] : selectedRanges())
+        for (int row = first; row <= last; ++row)
+            paths.append(nativePath(row));
+    return fileDragData(paths);
 }
 
 void TFileList::startDrag()
@@ -766,15 +766,21 @@ bool TFileList::handleDragEvent(QAbstractItemView *view, QEvent *event)
             return true;
         }
         const QModelIndex at = view->indexAt(drop->position().toPoint());
-        const QString folderItem = at.isValid() && isDir(at.row()) ? path(at.row()) : QString();
+        const QByteArray folderItem = at.isValid() && isDir(at.row()) ? nativePath(at.row()) : QByteArray();
         bool taken = false;
+        std::function<void()> later;
         // The data lives until this event returns; no error escapes the event.
-        runGuarded([&] { taken = m_dropHandler(drop->mimeData(), folderItem); });
+        runGuarded([&] { taken = m_dropHandler(drop->mimeData(), folderItem, later); });
         drop->setDropAction(Qt::CopyAction);
         if (taken)
             drop->accept();
         else
             drop->ignore();
+        // Questions and the copy run after the event, so the source program
+        // is not held until the copy ends.
+        if (later)
+            QMetaObject::invokeMethod(
+                this, [later = std::move(later)] { runGuarded(later); }, Qt::QueuedConnection);
         return true;
     }
     default: return false;

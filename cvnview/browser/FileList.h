@@ -102,12 +102,15 @@ public:
     void enterFolder(const QString &folder);
     void upOneLevel();
 
-    // What a drag of the selection carries: the files as text/uri-list.
+    // What a drag of the selection carries: the files as text/uri-list, by
+    // their own bytes.
     QMimeData *createDragData() const;
     // Takes drops of text/uri-list, except from its own drag, always as a
     // copy. The handler gets the data and the folder item under the drop
-    // point (empty: none) and says whether it took the drop.
-    using DropHandler = std::function<bool(const QMimeData *data, const QString &folderItem)>;
+    // point (its path bytes; empty: none) and says whether it took the
+    // drop. Work it puts in `later` runs after the drop event has returned.
+    using DropHandler =
+        std::function<bool(const QMimeData *data, const QByteArray &folderItem, std::function<void()> &later)>;
     void setDropHandler(DropHandler handler);
 
     QAbstractItemView *currentView() const;

@@ -2,6 +2,7 @@
 
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "common/FileOperation.h"
 #include "cvnview/browser/NewFolderForm.h"
 #include "cvnview/browser/RemovableMedia.h"
@@ -82,7 +83,7 @@ QList<QByteArray> FileOperationsCommand::checkSource()
     QList<QByteArray> sources;
     if (m_host.appState().operationSource() == OperationSource::ListBoxEntries) {
         for (const QString &path : m_host.operationFiles())
-            sources.append(QFile::encodeName(path));
+            sources.append(nativeFromPath(path));
     } else {
         // Folders count here: they are copied, moved and deleted whole.
         for (const ListedFile &file : m_host.listedFiles(true))

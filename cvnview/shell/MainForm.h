@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -149,8 +150,9 @@ public:
     void applyMenuRules();
     // A drop on the preview area previews the first dropped file.
     void DragFilesTrgDWDrop(const QStringList &paths);
-    // A drop on the file list (folderItem: the folder item under the point).
-    bool DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem);
+    // A drop on the file list (folderItem: the path bytes of the folder item
+    // under the point); the copy itself goes into `later`.
+    bool DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem, std::function<void()> &later);
 
     // Key handling before the focused control.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);

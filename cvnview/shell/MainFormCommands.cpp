@@ -110,9 +110,9 @@ void TMainForm::GotoBookmark1Click()
 {
     m_bookmarks->GotoBookmark1Click();
 }
-bool TMainForm::DragFilesTrgFLDrop(const QMimeData *data, const QString &folderItem)
+bool TMainForm::DragFilesTrgFLDrop(const QMimeData *data, const QByteArray &folderItem, std::function<void()> &later)
 {
-    return m_fileDrop->DragFilesTrgFLDrop(data, folderItem);
+    return m_fileDrop->DragFilesTrgFLDrop(data, folderItem, later);
 }
 
 void TMainForm::Defaultprogram1Click()

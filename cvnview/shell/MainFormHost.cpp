@@ -83,7 +83,7 @@ QStringList MainFormHost::operationFiles() const
     QStringList files;
     for (const ListedFile &file : listedFiles(true))
         if (!file.folder)
-            files << file.path;
+            files << file.exactPath();
     return files;
 }
 
@@ -111,9 +111,9 @@ void MainFormHost::pruneMissingFiles()
         const int slash = path.lastIndexOf(QLatin1Char('/'));
         if (folder.isEmpty() || path.left(slash + 1) != folder)
             continue;
-        const QString name = path.mid(slash + 1);
+        const QByteArray native = nativeFromPath(path);
         for (int row = 0; row < list.count(); ++row)
-            if (!remove[size_t(row)] && list.name(row) == name) {
+            if (!remove[size_t(row)] && list.nativePath(row) == native) {
                 if (row == list.focusedIndex())
                     m_main->ClosePreview();
                 remove[size_t(row)] = 1;

@@ -15,6 +15,7 @@
 #include "cvnview/browser/FilePopupRules.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/shell/HelpCommand.h"
+#include "cvnview/shell/MainFormHost.h"
 #include "cvnview/shell/MenuTables.h"
 #include "cvnview/shell/OptForm.h"
 #include "cvnview/shell/PreviewArea.h"
@@ -179,7 +180,9 @@ void TMainForm::connectPopups()
         UpdateFileLabels();
     });
     FileList1->setDropHandler(
-        [this](const QMimeData *data, const QString &folderItem) { return DragFilesTrgFLDrop(data, folderItem); });
+        [this](const QMimeData *data, const QByteArray &folderItem, std::function<void()> &later) {
+            return DragFilesTrgFLDrop(data, folderItem, later);
+        });
     connectGuarded(FileList1, &TFileList::clicked, this, [this] { FileList1Click(); });
     connectGuarded(FileList1, &TFileList::keyReleased, this, [this] { FileList1KeyUp(); });
     connectGuarded(FileList1, &TFileList::doubleClicked, this, [this] { FileList1DblClick(); });
@@ -189,9 +192,13 @@ void TMainForm::connectPopups()
     // changes come back here as well and only set the same marks again.
     connectGuarded(FileList1, &TFileList::sortOrderChanged, this, [this](SortOrder order) { checkSortItems(order); });
     connectGuarded(FileList1, &TFileList::insertPressed, this, [this](bool ctrl) {
-        if (ctrl)
-            m_listBoxCommands->removePaths(FileList1->selectedPaths());
-        else
+        if (ctrl) {
+            // By the names' own bytes, as the list box keeps them.
+            QStringList paths;
+            for (const ListedFile &file : m_host->listedFiles(true))
+                paths << file.exactPath();
+            m_listBoxCommands->removePaths(paths);
+        } else
             SpeedButton7Click();
     });
     connect(imageView(), &TPMultiImage::OnIlibError, this, &TMainForm::SmartImage1IlibError);

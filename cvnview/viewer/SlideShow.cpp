@@ -1,6 +1,7 @@
 #include "cvnview/viewer/SlideShow.h"
 
 #include "common/CommandHost.h"
+#include "common/NativePath.h"
 #include "cvnview/viewer/FileKind.h"
 
 #include <QFileInfo>
@@ -22,8 +23,10 @@ int slideKindOf(const QString &path, bool isFolder)
 QStringList slidesOfFileList(const QList<ListedFile> &items)
 {
     QStringList slides;
+    // A name that is not UTF-8 cannot be opened by its text, which would
+    // name another file: such files are left out.
     for (const ListedFile &item : items)
-        if (slideKindOf(item.path, item.folder) != kSlideFailed)
+        if (item.nativePath.isEmpty() && slideKindOf(item.path, item.folder) != kSlideFailed)
             slides << item.path;
     return slides;
 }
@@ -32,7 +35,7 @@ QStringList slidesOfEntries(const QStringList &entries)
 {
     QStringList slides;
     for (const QString &entry : entries)
-        if (slideKindOf(entry, false) != kSlideFailed && !QFileInfo(entry).isDir())
+        if (!hasRawBytes(entry) && slideKindOf(entry, false) != kSlideFailed && !QFileInfo(entry).isDir())
             slides << entry;
     return slides;
 }

@@ -1,13 +1,17 @@
 #include "common/AppState.h"
 #include "common/Dialogs.h"
+#include "common/NativePath.h"
 #include "cvnview/batch/CollectionFile.h"
 #include "cvnview/batch/ListBoxFileCommands.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +34,7 @@ private slots:
     void parseInPiecesMatchesWhole();
     void saveLoadRoundTrip();
     void loadSkipsMissingDuplicatesAndComments();
+    void namesNotUtf8KeepTheirBytes();
     void appendKeepsLoadEmpties();
     void badCollectionFiles_data();
     void badCollectionFiles();
@@ -57,6 +62,7 @@ void TestCollectionFile::cleanup()
     delete m_scope;
     delete m_dialogs;
     delete m_model;
+    test::removeTree(m_dir->path());
     delete m_dir;
 }
 
@@ -146,6 +152,39 @@ void TestCollectionFile::loadSkipsMissingDuplicatesAndComments()
     QCOMPARE(commands.readFrom(m_dir->filePath("c.rvn"), true), 2);
     QCOMPARE(m_model->paths(), QStringList({a, m_dir->path(), m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif"))}));
     QCOMPARE(m_dialogs->messages.last().text, QString("Adding 2 item(s)"));
+}
+
+// Two names that differ only in bytes that are not UTF-8, and the file their
+// lossy spelling names, are three entries; each one's size, drag and saved
+// line are its own file's. A list that spelled such a byte in Latin-1 still
+// loads.
+void TestCollectionFile::namesNotUtf8KeepTheirBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    test::writeNativeFile(dir + "\xff.txt", "1");
+    test::writeNativeFile(dir + "\xfe.txt", "22");
+    test::writeNativeFile(dir + "\xef\xbf\xbd.txt", "333"); // U+FFFD, what both show as
+    const QStringList paths = {pathFromNative(dir + "\xff.txt"), pathFromNative(dir + "\xfe.txt"),
+                               QString::fromUtf8(dir + "\xef\xbf\xbd.txt")};
+    QCOMPARE(m_model->addPaths(paths), 3);
+    QCOMPARE(m_model->totalSize(), 6);
+    QCOMPARE(m_model->data(m_model->index(0)).toString(), paths[2]);
+    const std::unique_ptr<QMimeData> drag(m_model->mimeData({m_model->index(1)}));
+    QCOMPARE(decodeUriList(drag.get()).paths, QList<QByteArray>{dir + "\xfe.txt"});
+
+    const QString list = m_dir->filePath("odd.rvn");
+    ListBoxFileCommands commands(*m_model);
+    QVERIFY(commands.saveTo(list));
+    QVERIFY(
+        test::readFile(list).endsWith("\r\n" + dir + "\xff.txt\r\n" + dir + "\xfe.txt\r\n" + dir + "\xef\xbf\xbd.txt"));
+    QCOMPARE(commands.readFrom(list, false), 3);
+    QCOMPARE(m_model->paths(), paths);
+    QCOMPARE(m_model->totalSize(), 6);
+
+    // Written before: the byte 0xE4 stood for the name "\xc3\xa4.gif".
+    writeFile(m_dir->filePath("old.rvn"), dir + "\xe4.gif\r\n" + dir + "\xff.txt");
+    QCOMPARE(commands.readFrom(m_dir->filePath("old.rvn"), false), 2);
+    QCOMPARE(m_model->paths(), (QStringList{m_dir->filePath(QString::fromUtf8("\xc3\xa4.gif")), paths[0]}));
 }
 
 void TestCollectionFile::appendKeepsLoadEmpties()

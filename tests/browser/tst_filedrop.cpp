@@ -70,6 +70,8 @@ private slots:
     void cleanup();
     void decodesUriList_data();
     void decodesUriList();
+    void pathTextKeepsBytes_data();
+    void pathTextKeepsBytes();
     void copiesIntoTarget_data();
     void copiesIntoTarget();
     void confirmation_data();
@@ -130,6 +132,40 @@ void TestFileDrop::decodesUriList()
     QCOMPARE(!dropped.refused.isEmpty(), refused);
 }
 
+void TestFileDrop::pathTextKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("raw");
+    QTest::newRow("plain") << QByteArray("/tmp/a b.txt") << false;
+    QTest::newRow("UTF-8") << QByteArray("/tmp/\xc3\xa4\xe2\x82\xac") << false;
+    QTest::newRow("U+FFFD itself") << QByteArray("/tmp/\xef\xbf\xbd") << false;
+    QTest::newRow("Latin-1 bytes") << QByteArray("/tmp/\xff\xfe.txt") << true;
+    QTest::newRow("encoded surrogate") << QByteArray("/tmp/\xed\xb3\xbf") << true;
+    QTest::newRow("overlong slash") << QByteArray("/tmp/\xc0\xaf") << true;
+    QTest::newRow("cut sequence, then ASCII") << QByteArray("/tmp/\xe2\x82x") << true;
+}
+
+// The text form of a path stands for its bytes alone: back to the same
+// bytes, never equal to another name's text, shown as the file list shows it.
+void TestFileDrop::pathTextKeepsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, raw);
+    const QString text = pathFromNative(bytes);
+    QCOMPARE(nativeFromPath(text), bytes);
+    QCOMPARE(hasRawBytes(text), raw);
+    QCOMPARE(text == QString::fromUtf8(bytes), !raw);
+    QCOMPARE(shownPath(text), QString::fromUtf8(bytes));
+    QCOMPARE(decodeUriList(std::unique_ptr<QMimeData>(fileDragData({bytes, "/x"})).get()).paths,
+             (QList<QByteArray>{bytes, "/x"}));
+    if (raw) {
+        // Another invalid byte in the same place is another text.
+        QByteArray other = bytes;
+        other[other.size() - 1] = char(other.back() ^ 0x01);
+        QVERIFY(pathFromNative(other) != text);
+    }
+}
+
 void TestFileDrop::copiesIntoTarget_data()
 {
     QTest::addColumn<bool>("onFolderItem");
@@ -163,7 +199,7 @@ void TestFileDrop::copiesIntoTarget()
     FakeHost host;
     host.folder = current.slashPath();
     FileDropCommand command(host);
-    QVERIFY(command.DragFilesTrgFLDrop(data.get(), onFolderItem ? item : QString()));
+    QVERIFY(command.DragFilesTrgFLDrop(data.get(), onFolderItem ? QFile::encodeName(item) : QByteArray()));
 
     const QString target = onFolderItem ? item + QLatin1Char('/') : current.slashPath();
     QCOMPARE(readFile(target + QStringLiteral("a b.txt")), QByteArray("aaa"));
@@ -200,7 +236,7 @@ void TestFileDrop::confirmation()
     host.folder = current.slashPath();
     host.options.insert(QStringLiteral("ConfirmFileDrop"), confirm);
     m_dialogs->messageAnswers = {answer};
-    FileDropCommand(host).DragFilesTrgFLDrop(data.get(), QString());
+    FileDropCommand(host).DragFilesTrgFLDrop(data.get(), {});
     if (confirm) {
         QCOMPARE(m_dialogs->messages.size(), 1);
         QCOMPARE(m_dialogs->messages.first().text,
@@ -236,7 +272,7 @@ void TestFileDrop::overwriteFollowsOption()
     host.folder = current.slashPath();
     host.options.insert(QStringLiteral("ConfirmOverwrite"), confirmOverwrite);
     m_dialogs->messageAnswers = {MbNo};
-    FileDropCommand(host).DragFilesTrgFLDrop(data.get(), QString());
+    FileDropCommand(host).DragFilesTrgFLDrop(data.get(), {});
     QCOMPARE(m_dialogs->messages.size(), confirmOverwrite ? 1 : 0);
     QCOMPARE(readFile(current.filePath(QStringLiteral("a"))), after);
 }
@@ -254,7 +290,7 @@ void TestFileDrop::listBoxDragOnlyRemovesEntries()
     host.folder = current.slashPath();
     host.options.insert(QStringLiteral("ConfirmFileDrop"), true);
     host.state.setDragFromListBox(true);
-    QVERIFY(FileDropCommand(host).DragFilesTrgFLDrop(data.get(), QString()));
+    QVERIFY(FileDropCommand(host).DragFilesTrgFLDrop(data.get(), {}));
     QCOMPARE(host.listBoxRemovals, 1);
     QVERIFY(!host.state.dragFromListBox());
     QVERIFY(QDir(current.path()).isEmpty());
@@ -271,7 +307,7 @@ void TestFileDrop::refusedLocationCopiesNothing()
     const std::unique_ptr<QMimeData> data(uriList(QUrl::fromLocalFile(a).toEncoded() + "\r\nsmb://server/share/b\r\n"));
     FakeHost host;
     host.folder = current.slashPath();
-    QVERIFY(!FileDropCommand(host).DragFilesTrgFLDrop(data.get(), QString()));
+    QVERIFY(!FileDropCommand(host).DragFilesTrgFLDrop(data.get(), {}));
     QCOMPARE(m_dialogs->messages.size(), 1);
     QCOMPARE(m_dialogs->messages.first().kind, MsgKind::Error);
     QVERIFY(m_dialogs->messages.first().text.contains(QLatin1String("smb://server/share/b")));
@@ -290,7 +326,11 @@ void TestFileDrop::vanishedTargetCopiesNothing()
     FakeHost host;
     host.folder = current.slashPath();
     const QString gone = current.slashPath() + QStringLiteral("gone");
-    QVERIFY(!FileDropCommand(host).DragFilesTrgFLDrop(data.get(), gone));
+    std::function<void()> later;
+    QVERIFY(!FileDropCommand(host).DragFilesTrgFLDrop(data.get(), QFile::encodeName(gone), later));
+    QVERIFY(m_dialogs->messages.isEmpty()); // told after the drop event
+    QVERIFY(later);
+    later();
     QCOMPARE(m_dialogs->messages.size(), 1);
     QVERIFY(m_dialogs->messages.first().text.contains(gone + QLatin1Char('/')));
     QVERIFY(QDir(current.path()).isEmpty());

@@ -19,6 +19,7 @@
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/batch/ListBoxView.h"
 #include "cvnview/batch/TConvertForm.h"
+#include "common/NativePath.h"
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
@@ -60,6 +61,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 using namespace corvina;
 
@@ -115,6 +120,9 @@ private slots:
     void bookmarkKeyAndMenu();
     void dropOnFileList_data();
     void dropOnFileList();
+    void listBoxCommandsReachNameBytes();
+    void dragFromFileListCarriesNameBytes();
+    void dropOnFolderItemNamedInBytes();
     void copyAndMoveByKeys();
     void deleteAndRenameByKeys();
     void runExplorerThenCopy();
@@ -138,6 +146,8 @@ private:
     TMainForm *start();
     QAbstractItemView *view() const;
     QRect itemRect(const QString &name) const;
+    // The item named by these bytes (names that are not UTF-8 all show alike).
+    QRect nativeItemRect(const QByteArray &name);
     void clickItem(const QString &name, Qt::KeyboardModifiers modifiers = {});
     void rightClickItem(const QString &name);
     void contextClick(QWidget *target, const QPoint &pos);
@@ -182,6 +192,7 @@ void TestJourneys::cleanup()
     m_main = nullptr;
     delete m_scope;
     delete m_dialogs;
+    test::removeTree(m_dir->path());
     delete m_dir;
 }
 
@@ -210,6 +221,17 @@ QRect TestJourneys::itemRect(const QString &name) const
     for (int row = 0; row < list->count(); ++row)
         if (list->name(row) == name)
             return view()->visualRect(view()->model()->index(row, 0));
+    return {};
+}
+
+QRect TestJourneys::nativeItemRect(const QByteArray &name)
+{
+    TFileList *list = m_main->fileList();
+    for (int row = 0; row < list->count(); ++row)
+        if (list->nativePath(row) == QFile::encodeName(list->directory()) + name) {
+            view()->scrollTo(view()->model()->index(row, 0)); // the list may be short
+            return view()->visualRect(view()->model()->index(row, 0));
+        }
     return {};
 }
 
@@ -737,6 +759,10 @@ void TestJourneys::dropOnFileList()
     QApplication::sendEvent(target, &drop);
     QVERIFY(drop.isAccepted());
     QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    // The question and the copy come after the event has returned.
+    QVERIFY(m_dialogs->messages.isEmpty());
+    if (where != QLatin1String("listbox"))
+        QTRY_COMPARE(m_dialogs->messages.size(), 1);
     QVERIFY(QFileInfo::exists(file));
 
     const QString inCurrent = m_dir->filePath(QStringLiteral("dropped.txt"));
@@ -757,6 +783,104 @@ void TestJourneys::dropOnFileList()
     QCOMPARE(QFileInfo::exists(inCurrent), where == QLatin1String("space"));
     // Dropped into the current folder, the list shows the copy at once.
     QCOMPARE(itemRect(QStringLiteral("dropped.txt")).isValid(), where == QLatin1String("space"));
+}
+
+// A name that is not UTF-8 beside the file its lossy spelling names: the
+// list box keeps the real bytes, so its copy, drag and delete reach only
+// that file.
+void TestJourneys::listBoxCommandsReachNameBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    const QByteArray odd = "\xff\xfe.txt";
+    const QByteArray lookAlike = "\xef\xbf\xbd\xef\xbf\xbd.txt"; // what odd shows as
+    test::writeNativeFile(dir + odd, "odd");
+    test::writeNativeFile(dir + lookAlike, "look-alike");
+    start();
+    const QRect item = nativeItemRect(odd);
+    QVERIFY(item.isValid());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::keyClick(view(), Qt::Key_Insert);
+    ListBoxModel *box = m_main->listBoxModel();
+    QCOMPARE(box->count(), 1);
+    QCOMPARE(m_main->state().listBoxTotalSize(), qint64(3));
+    // Shown as the file list shows it; dragged out by its bytes.
+    QCOMPARE(box->data(box->index(0)).toString(), QString::fromUtf8(dir + lookAlike));
+    const std::unique_ptr<QMimeData> drag(box->mimeData({box->index(0)}));
+    QCOMPARE(drag->data(QStringLiteral("text/uri-list")), "file://" + dir.toPercentEncoding("/") + "%FF%FE.txt\r\n");
+
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        auto *form = qobject_cast<TTargetForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->TargetDir->setEditText(m_dir->filePath(QStringLiteral("sub")));
+        form->Button1->click();
+        return form->result();
+    };
+    QTest::keyClick(view(), Qt::Key_F8, Qt::ControlModifier);
+    QCOMPARE(test::readNativeFile(dir + "sub/" + odd), QByteArray("odd"));
+    QVERIFY(!test::existsNative(dir + "sub/" + lookAlike));
+    QVERIFY(m_dialogs->messages.isEmpty());
+
+    m_dialogs->defaultMessageAnswer = MbYes;
+    QTest::keyClick(view(), Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY(!test::existsNative(dir + odd));
+    QCOMPARE(test::readNativeFile(dir + lookAlike), QByteArray("look-alike"));
+    QCOMPARE(test::readNativeFile(dir + "sub/" + odd), QByteArray("odd"));
+    // The entry of the deleted file leaves the list box, and its item the list.
+    QCOMPARE(box->count(), 0);
+    QVERIFY(!nativeItemRect(odd).isValid());
+    QVERIFY(nativeItemRect(lookAlike).isValid());
+}
+
+// A drag of the file list's selection names each file by its bytes.
+void TestJourneys::dragFromFileListCarriesNameBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    test::writeNativeFile(dir + "caf\xe9 #1.txt", "odd");
+    start();
+    clickItem(QStringLiteral("e.txt"));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      nativeItemRect("caf\xe9 #1.txt").center());
+    const std::unique_ptr<QMimeData> drag(m_main->fileList()->createDragData());
+    const QByteArray folder = "file://" + dir.toPercentEncoding("/");
+    const QByteArray list = drag->data(QStringLiteral("text/uri-list"));
+    QVERIFY2(list == folder + "caf%E9%20%231.txt\r\n" + folder + "e.txt\r\n"
+                 || list == folder + "e.txt\r\n" + folder + "caf%E9%20%231.txt\r\n",
+             list.constData());
+    // What a drop elsewhere reads back from it.
+    const DroppedFiles back = decodeUriList(drag.get());
+    QVERIFY(back.paths.contains(dir + "caf\xe9 #1.txt"));
+}
+
+// A drop on a folder item whose name is not UTF-8 copies into that folder,
+// not into the folder its lossy spelling names.
+void TestJourneys::dropOnFolderItemNamedInBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    const QByteArray odd = "\xff-in";
+    const QByteArray lookAlike = "\xef\xbf\xbd-in";
+    QVERIFY(::mkdir((dir + odd).constData(), 0755) == 0);
+    QVERIFY(::mkdir((dir + lookAlike).constData(), 0755) == 0);
+    QTemporaryDir outside;
+    const QString file = outside.filePath(QStringLiteral("dropped.txt"));
+    test::writeFile(file, "x");
+    start();
+    m_main->optForm()->setChecked("ConfirmFileDrop", false);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file)});
+    const QPoint at = nativeItemRect(odd).center();
+    QWidget *target = view()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_VERIFY(test::existsNative(dir + odd + "/dropped.txt"));
+    QCOMPARE(test::readNativeFile(dir + odd + "/dropped.txt"), QByteArray("x"));
+    QVERIFY(!test::existsNative(dir + lookAlike + "/dropped.txt"));
+    QVERIFY(m_dialogs->messages.isEmpty());
 }
 
 // F8 copies the selection to the folder typed in the target dialog; F7

@@ -4,6 +4,7 @@
 #include "common/Settings.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include <QDateTime>
 #include <QImage>
@@ -11,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvina::test {
 
@@ -37,6 +42,43 @@ void writeFile(const QString &path, const QByteArray &data)
     QVERIFY2(f.write(data) == data.size(), qPrintable(path));
 }
 
+QByteArray readNativeFile(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QByteArray data = f.readAll();
+    if (data.isNull())
+        data = QByteArray("");
+    return data;
+}
+
+void writeNativeFile(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    QFile f;
+    QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    QVERIFY2(f.write(data) == data.size(), path.constData());
+}
+
+void removeTree(const QString &path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ignored);
+}
+
+bool existsNative(const QByteArray &path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
 void writeSizedFile(const QString &path, qint64 size, qint64 ageSeconds)
 {
     QFile f(path);
@@ -45,6 +87,11 @@ void writeSizedFile(const QString &path, qint64 size, qint64 ageSeconds)
     f.flush(); // a later flush would move the time again
     if (ageSeconds)
         f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+}
+
+TempFolder::~TempFolder()
+{
+    removeTree(path());
 }
 
 QString TempFolder::write(const QString &name, const QByteArray &data) const

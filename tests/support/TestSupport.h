@@ -21,12 +21,21 @@ QString privateRoot();
 QByteArray readFile(const QString &path);
 // Writes data to path; a failure fails the calling test function.
 void writeFile(const QString &path, const QByteArray &data = {});
+// The same by path bytes, for names that are not UTF-8 (no QString spells
+// them); readNativeFile gives a null array when the file cannot be read.
+QByteArray readNativeFile(const QByteArray &path);
+void writeNativeFile(const QByteArray &path, const QByteArray &data = {});
+bool existsNative(const QByteArray &path);
+// Removes a folder tree by its entries' bytes; QTemporaryDir cannot remove
+// names that are not UTF-8, and would leave them behind.
+void removeTree(const QString &path);
 // A file of size bytes, last modified ageSeconds ago when given.
 void writeSizedFile(const QString &path, qint64 size, qint64 ageSeconds = 0);
 
 // A temporary folder that is filled with small files by name.
 class TempFolder : public QTemporaryDir {
 public:
+    ~TempFolder();
     // The folder's path with a trailing slash, as the file list shows it.
     QString slashPath() const { return path() + QLatin1Char('/'); }
     // Writes name (relative, folders created) and returns its full path.
