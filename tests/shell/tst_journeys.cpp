@@ -23,6 +23,7 @@
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
 #include "cvnview/browser/LaunchForms.h"
+#include "cvnview/browser/NewFolderForm.h"
 #include "cvnview/browser/PathComboBox.h"
 #include "cvnview/browser/RegFileForm.h"
 #include "cvnview/browser/RenameForm.h"
@@ -53,6 +54,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QRadioButton>
@@ -125,6 +127,7 @@ private slots:
     void dropOnFolderItemNamedInBytes();
     void copyAndMoveByKeys();
     void deleteAndRenameByKeys();
+    void newFolderAndDeleteForGoodByKeys();
     void runExplorerThenCopy();
     void imageMenuFlipThenFullScreen();
     void wallpaperFromFileMenuThenCtrlW();
@@ -939,6 +942,39 @@ void TestJourneys::deleteAndRenameByKeys()
     QCOMPARE(test::readFile(m_dir->filePath(QStringLiteral("E.TXT"))), QByteArray("data"));
     QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
     QVERIFY(itemRect(QStringLiteral("E.TXT")).isValid());
+}
+
+// Ctrl+N makes the folder named in the real dialog; Delete puts a file in
+// the Trash, Shift+Delete removes one for good.
+void TestJourneys::newFolderAndDeleteForGoodByKeys()
+{
+    start();
+    m_dialogs->dialogHandler = [](QDialog *dialog) {
+        auto *form = qobject_cast<TNewFolderForm *>(dialog);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->NewFolder->setText(QStringLiteral("made here"));
+        form->BitBtn1->click();
+        return form->result();
+    };
+    m_dialogs->defaultMessageAnswer = MbYes;
+    QTest::keyClick(view(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(m_dialogs->messages.size(), 1);
+    QCOMPARE(m_dialogs->messages.first().text, "Create " + m_dir->filePath(QStringLiteral("made here")) + "?");
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("made here"))).isDir());
+    QTRY_VERIFY(itemRect(QStringLiteral("made here")).isValid());
+
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files/";
+    clickItem(QStringLiteral("d.zip"));
+    QTest::keyClick(view(), Qt::Key_Delete);
+    clickItem(QStringLiteral("e.txt"));
+    QTest::keyClick(view(), Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(m_dialogs->messages.size(), 3);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("d.zip"))));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("e.txt"))));
+    QCOMPARE(test::readFile(trash + QStringLiteral("d.zip")), QByteArray("data"));
+    QVERIFY(!QFile::exists(trash + QStringLiteral("e.txt")));
+    QVERIFY(!itemRect(QStringLiteral("d.zip")).isValid() && !itemRect(QStringLiteral("e.txt")).isValid());
 }
 
 // Ctrl+E borrows the target dialog; the next F8 finds it as Copy left it.
