@@ -1,4 +1,5 @@
 #include "common/AppState.h"
+#include "common/NativePath.h"
 #include "common/CommandHost.h"
 #include "common/Dialogs.h"
 #include "cvnview/batch/ListBoxCommands.h"
@@ -337,6 +338,23 @@ void TestListBox::viewDropAndDragData()
     std::unique_ptr<QMimeData> out(m_model->mimeData({m_model->index(1), m_model->index(0)}));
     QCOMPARE(out->urls(),
              QList<QUrl>({QUrl::fromLocalFile(dir.filePath("folder")), QUrl::fromLocalFile(dir.filePath("one"))}));
+
+    // A name that is not UTF-8 arrives by its bytes and leaves by them.
+    const auto removeOdd = qScopeGuard([&] { test::removeTree(dir.path()); });
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/\xe9t\xe9";
+    test::writeNativeFile(odd, "12");
+    QMimeData bytes;
+    bytes.setData(QStringLiteral("text/uri-list"), fileUriOf(odd) + "\r\n");
+    QDragEnterEvent oddEnter(at, Qt::CopyAction, &bytes, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view->viewport(), &oddEnter);
+    QVERIFY(oddEnter.isAccepted());
+    QDropEvent oddDrop(at, Qt::CopyAction, &bytes, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_view->viewport(), &oddDrop);
+    QCOMPARE(m_model->count(), 3);
+    QCOMPARE(nativeFromPath(m_model->paths().last()), odd);
+    QCOMPARE(m_model->entrySize(2), 2);
+    out.reset(m_model->mimeData({m_model->index(2)}));
+    QCOMPARE(out->data(QStringLiteral("text/uri-list")), fileUriOf(odd) + "\r\n");
 }
 
 void TestListBox::viewDeleteKeyAndScrollExtent()
