@@ -1,8 +1,16 @@
 #include "common/NativePath.h"
 
+#include "common/InstanceChannel.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <QMimeData>
 #include <QStringDecoder>
 
+#include <cctype>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvina {
@@ -184,6 +192,46 @@ DroppedFiles decodeUriList(const QMimeData *data)
         out.paths.append(path);
     }
     return out;
+}
+
+QString openablePath(const QByteArray &native)
+{
+    const QString text = QString::fromUtf8(native);
+    if (text.toUtf8() == native)
+        return text;
+    const channel::Place place = channel::place();
+    if (place.folder.isEmpty())
+        return QString();
+    const QByteArray folder = QFile::encodeName(place.folder) + "/cvnview-names";
+    QString error;
+    if (!channel::checkOwnFolder(folder, true, &error))
+        return QString();
+    // The extension tells readers the kind, so the link keeps a plain one.
+    QByteArray suffix;
+    const qsizetype dot = native.lastIndexOf('.');
+    if (dot > native.lastIndexOf('/') && native.size() - dot <= 10) {
+        suffix = native.mid(dot);
+        for (const char c : suffix.mid(1))
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                suffix.clear();
+    }
+    const QByteArray link =
+        folder + '/' + QCryptographicHash::hash(native, QCryptographicHash::Sha256).toHex().left(32) + suffix;
+    // A link already there from an earlier preview points at these bytes
+    // (its name is their hash); anything else there is replaced.
+    char current[4096];
+    const ssize_t n = ::readlink(link.constData(), current, sizeof current);
+    if (n == native.size() && QByteArray::fromRawData(current, n) == native)
+        return QFile::decodeName(link);
+    const QByteArray temporary = link + ".new" + QByteArray::number(::getpid());
+    ::unlink(temporary.constData());
+    if (::symlink(native.constData(), temporary.constData()) != 0)
+        return QString();
+    if (::rename(temporary.constData(), link.constData()) != 0) {
+        ::unlink(temporary.constData());
+        return QString();
+    }
+    return QFile::decodeName(link);
 }
 
 } // namespace corvina

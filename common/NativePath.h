@@ -28,6 +28,12 @@ QString shownPath(const QString &path);
 // lists written before such names were kept.
 QString latin1Spelling(const QString &path);
 
+// A name that programs taking text paths can open for these bytes: the
+// path itself when its bytes are UTF-8, else a symbolic link to it in a
+// private folder of the user's runtime folder (kept for the session, one
+// per path, with the file's extension). Empty when none can be made.
+QString openablePath(const QByteArray &native);
+
 // "file://" and the path's bytes percent-encoded, '/' kept.
 QByteArray fileUriOf(const QByteArray &native);
 // A drag's data for these paths: a text/uri-list that carries their bytes.

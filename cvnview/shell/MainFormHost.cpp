@@ -1,6 +1,7 @@
 #include "cvnview/shell/MainFormHost.h"
 
 #include "common/AppState.h"
+#include "common/NativePath.h"
 #include "cvnview/batch/ListBoxModel.h"
 #include "cvnview/browser/BookmarkCommand.h"
 #include "cvnview/browser/FileList.h"
@@ -216,6 +217,25 @@ QString MainFormHost::listPath(int row) const
 {
     return m_main->fileList()->path(row);
 }
+QString MainFormHost::openablePath(const QString &path) const
+{
+    // Only a name decoded with replacement marks can stand for other bytes.
+    if (!path.contains(QChar::ReplacementCharacter))
+        return path;
+    const TFileList &list = *m_main->fileList();
+    int row = list.focusedIndex();
+    if (list.path(row) != path) {
+        row = -1;
+        for (int i = 0; i < list.count() && row < 0; ++i)
+            if (list.path(i) == path)
+                row = i;
+    }
+    if (row < 0)
+        return path;
+    const QString openable = corvina::openablePath(list.nativePath(row));
+    return openable.isEmpty() ? path : openable;
+}
+
 bool MainFormHost::listIsFolder(int row) const
 {
     return m_main->fileList()->isDir(row);

@@ -52,6 +52,7 @@ public:
     int selectedCount() const override;
     void selectOnly(int row, bool scroll) override;
     void enterFolder(const QString &path) override;
+    QString openablePath(const QString &path) const override;
 
     TPMultiImage &imageView() override;
     TGIFImage &gifView() override;

@@ -147,22 +147,23 @@ void PreviewDispatch::OpenFile(const QString &path)
         m_state.setCurrentKind(kind);
         return;
     }
+    const QString source = m_host.openablePath(path);
     LoadResult loaded;
     {
         const BusyPointer busy;
         if (isImageKind(kind))
-            loaded = ShowImage(path);
+            loaded = ShowImage(source);
         else if (kind == FileKind::Sound && m_player)
-            m_player->PlaySound(path);
+            m_player->PlaySound(source);
         else if (kind == FileKind::Video && m_player) {
             m_player->setImageRect(m_widgets.image->rect());
-            m_player->PlayVideo(path);
+            m_player->PlayVideo(source);
         }
     }
     if (failed(loaded))
         ReportLoadFailure(kind, loaded);
     if (kind == FileKind::Cursor)
-        openCursor(path);
+        openCursor(source);
     m_state.setDisplayedKind(kind);
 }
 
@@ -399,7 +400,7 @@ void PreviewDispatch::Reload()
     const FileKind kind = m_state.currentKind();
     if (!isImageKind(kind) || m_state.currentFile().isEmpty())
         return;
-    const LoadResult loaded = ShowImage(m_state.currentFile());
+    const LoadResult loaded = ShowImage(m_host.openablePath(m_state.currentFile()));
     if (failed(loaded))
         ReportLoadFailure(kind, loaded);
 }

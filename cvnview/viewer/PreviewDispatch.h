@@ -51,6 +51,9 @@ public:
     // when asked.
     virtual void selectOnly(int row, bool scroll) = 0;
     virtual void enterFolder(const QString &path) = 0;
+    // A name readers can open for a listed path whose own bytes are not
+    // UTF-8 (the shown path would reach another file, or none).
+    virtual QString openablePath(const QString &path) const { return path; }
 };
 
 // The widgets of the preview area; the window builds them.

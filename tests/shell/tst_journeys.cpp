@@ -62,6 +62,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <QBuffer>
 #include <QtTest>
 
 #include <memory>
@@ -123,6 +124,7 @@ private slots:
     void dropOnFileList_data();
     void dropOnFileList();
     void listBoxCommandsReachNameBytes();
+    void previewOfNameBytesShowsThatFile();
     void dragFromFileListCarriesNameBytes();
     void dropOnFolderItemNamedInBytes();
     void copyAndMoveByKeys();
@@ -833,6 +835,37 @@ void TestJourneys::listBoxCommandsReachNameBytes()
     QCOMPARE(box->count(), 0);
     QVERIFY(!nativeItemRect(odd).isValid());
     QVERIFY(nativeItemRect(lookAlike).isValid());
+}
+
+// A picture whose name is not UTF-8, clicked beside the file its lossy
+// spelling names: the preview shows that picture, not the look-alike.
+void TestJourneys::previewOfNameBytesShowsThatFile()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    const QByteArray odd = "\xff\xfe.png";
+    const QByteArray lookAlike = "\xef\xbf\xbd\xef\xbf\xbd.png";
+    auto write = [](const QByteArray &path, QRgb colour) {
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        test::writeNativeFile(path, png);
+    };
+    write(dir + odd, qRgb(255, 0, 0));
+    write(dir + lookAlike, qRgb(0, 0, 255));
+    start();
+    const QRect item = nativeItemRect(odd);
+    QVERIFY(item.isValid());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, item.center());
+    TPMultiImage *image = m_main->imageView();
+    QTRY_VERIFY(image->hasPicture() && image->isVisible());
+    QCOMPARE(image->picture().pixel(0, 0), qRgb(255, 0, 0));
+    QVERIFY(m_dialogs->messages.isEmpty());
+
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, nativeItemRect(lookAlike).center());
+    QTRY_COMPARE(image->picture().pixel(0, 0), qRgb(0, 0, 255));
 }
 
 // A drag of the file list's selection names each file by its bytes.
