@@ -41,7 +41,9 @@ QString FileListStatus::imageText(const ImageInfo &info, FileKind kind)
         return info.formatName;
     if (info.bitsPerPixel < 0 || info.colors < 0)
         return QString();
-    const QString format = kind == FileKind::AnimatedGif ? QStringLiteral("Animated GIF") : info.formatName;
+    // "Animated GIF", or "Animated WebP" for the animated view's other format.
+    const QString format =
+        kind == FileKind::AnimatedGif ? QStringLiteral("Animated ") + info.formatName : info.formatName;
     const QString compression = info.compression == u"None" ? QString() : info.compression;
     return format + QStringLiteral("  ") + QString::number(info.width) + u'x' + QString::number(info.height)
         + QStringLiteral("  ") + colourText(info.bitsPerPixel) + compression;

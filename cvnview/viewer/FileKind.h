@@ -30,11 +30,17 @@ enum FileType : int {
     FtCur = 19,
     FtAni = 20,
     FtOther = 22,
+    // The newer picture formats.
+    FtWebp = 23,
+    FtWebpAnimated = 24,
+    FtAvif = 25,
+    FtHeic = 26,
+    FtJxl = 27,
 };
 
 // By the upper-cased extension; a GIF is animated when it has more than
-// one frame as played (images without delays build one frame), read
-// from the file without decoding.
+// one frame as played (images without delays build one frame), a WebP when
+// it has an animation chunk, read from the file without decoding.
 int FileTypeOf(const QString &path);
 // The kind of a path.
 FileKind FileKindOf(const QString &path);

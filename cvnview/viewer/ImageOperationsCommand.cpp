@@ -90,6 +90,7 @@ ImagePopupState imagePopupState(int fileType, bool tileChecked)
     ImagePopupState s;
     switch (fileType) {
     case FtGifAnimated:
+    case FtWebpAnimated:
         s.stretch = s.tile = s.center = s.animatedGif = true;
         s.saveAs = true;
         break;

@@ -139,7 +139,8 @@ void TestConvertRun::convertible_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("ok");
-    for (const char *e : {"bmp", "JPG", "jpeg", "Gif", "png", "pcx", "tif", "tga", "pcd", "ICO"})
+    for (const char *e :
+         {"bmp", "JPG", "jpeg", "Gif", "png", "pcx", "tif", "tga", "pcd", "ICO", "webp", "AVIF", "heic", "heif", "jxl"})
         QTest::newRow(e) << QString("/x/a.") + e << true;
     for (const char *e : {"wmf", "tiff", "txt", "cur"})
         QTest::newRow(e) << QString("/x/a.") + e << false;

@@ -71,6 +71,8 @@ void TestFileListStatus::imageText_data()
                                  << "PNG  640x480  32 bits/pixel  Deflate";
     QTest::newRow("no depth") << "PCD" << 0 << qint64(0) << "None" << 0 << "PCD  640x480  ";
     QTest::newRow("animated") << "GIF" << 8 << qint64(256) << "LZW" << 2 << "Animated GIF  640x480  256 color  LZW";
+    QTest::newRow("animated WebP") << "WebP" << 32 << qint64(16777216) << "" << 2
+                                   << "Animated WebP  640x480  32 bits/pixel  ";
     QTest::newRow("metafile alone") << "WMF" << -1 << qint64(-1) << "None" << 0 << "WMF";
     QTest::newRow("icon alone") << "ICO" << 32 << qint64(0) << "None" << 0 << "ICO";
     QTest::newRow("negative depth") << "TGA" << -1 << qint64(0) << "None" << 0 << "";

@@ -3,9 +3,11 @@
 #include "cvnview/viewer/imaging/BmpWriter.h"
 #include "cvnview/viewer/imaging/ExifOrientation.h"
 #include "cvnview/viewer/imaging/GifWriter.h"
+#include "cvnview/viewer/imaging/HeifCodec.h"
 #include "cvnview/viewer/imaging/ImageHeaderReader.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/JpegCodec.h"
+#include "cvnview/viewer/imaging/JxlCodec.h"
 #include "cvnview/viewer/imaging/MagickCodec.h"
 #include "cvnview/viewer/imaging/PaletteQuantizer.h"
 #include "cvnview/viewer/imaging/PcxReader.h"
@@ -15,6 +17,7 @@
 #include "cvnview/viewer/imaging/TgaReader.h"
 #include "cvnview/viewer/imaging/TgaWriter.h"
 #include "cvnview/viewer/imaging/TiffWriter.h"
+#include "cvnview/viewer/imaging/WebpCodec.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -272,6 +275,11 @@ LoadResult loadImage(const QString &path, const LoadOptions &options)
     case Format::Pcx: decoded = PcxReader::read(data, length); break;
     case Format::Pcd:
     case Format::Wmf: decoded = MagickCodec::read(data, length, magickName(header.format), std::max(frame, 0)); break;
+    // WebP turns its own pictures upright, as JPEG does.
+    case Format::Webp: decoded = WebpCodec::read(data, length, options, header.info.orientation); break;
+    case Format::Heic:
+    case Format::Avif: decoded = HeifCodec::read(data, length, options); break;
+    case Format::Jxl: decoded = JxlCodec::read(data, length, options); break;
     case Format::Unknown: break;
     }
     if (decoded.cancelled) {

@@ -27,15 +27,17 @@ inline constexpr const char *kPixelLimitMessage =
 struct ImageInfo {
     bool ok = false;
     QString error; // set when !ok
-    QString formatName; // "BMP", "JPEG", "GIF", "PNG", "PCX", "TIFF", "TGA", "WMF", "PCD", "ICO", "CUR"
+    // "BMP", "JPEG", "GIF", "PNG", "PCX", "TIFF", "TGA", "WMF", "PCD", "ICO",
+    // "CUR", "WebP", "HEIC", "AVIF", "JPEG XL"
+    QString formatName;
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0; // bits of one pixel as stored (24 for RGB, 32 with alpha, 8 for palette...)
     qint64 colors = 0; // palette entries, or 2^bitsPerPixel (capped at 2^24) without a palette
     QString compression; // "None", "RLE8", "LZW", "Deflate", "JPEG", "PackBits", "CCITT", ...
-    int frameCount = 1; // GIF frames, TIFF pages, ICO entries
-    // EXIF orientation (JPEG, TIFF, PNG eXIf), 1-8; width and height are
-    // already those of the upright picture.
+    int frameCount = 1; // GIF and WebP frames, TIFF pages, ICO entries
+    // EXIF orientation (JPEG, TIFF, PNG eXIf, WebP) or JPEG XL's own, 1-8;
+    // width and height are already those of the upright picture.
     int orientation = 1;
 };
 

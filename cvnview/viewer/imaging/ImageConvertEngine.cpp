@@ -9,7 +9,8 @@ namespace corvina {
 
 bool ImageConvertEngine::isConvertibleSource(const QString &path)
 {
-    static const QStringList kinds = {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".PCX", ".TIF", ".TGA", ".PCD", ".ICO"};
+    static const QStringList kinds = {".BMP", ".JPG", ".JPEG", ".GIF",  ".PNG",  ".PCX",  ".TIF", ".TGA",
+                                      ".PCD", ".ICO", ".WEBP", ".AVIF", ".HEIC", ".HEIF", ".HIF", ".JXL"};
     return kinds.contains(upperExtension(path));
 }
 

@@ -14,7 +14,8 @@ namespace corvina {
 class ImageConvertEngine {
 public:
     // Extensions the conversion takes (BMP, JPG, JPEG, GIF, PNG, PCX, TIF,
-    // TGA, PCD, ICO, any case); WMF and everything else are skipped.
+    // TGA, PCD, ICO, WEBP, AVIF, HEIC, HEIF, HIF, JXL, any case); WMF and
+    // everything else are skipped.
     static bool isConvertibleSource(const QString &path);
     static bool isIcon(const QString &path);
     // name with its extension (after the last dot) replaced by extension;

@@ -2,7 +2,10 @@
 
 #include "cvnview/viewer/imaging/ExifOrientation.h"
 
+#include "cvnview/viewer/imaging/HeifCodec.h"
+#include "cvnview/viewer/imaging/JxlCodec.h"
 #include "cvnview/viewer/imaging/MagickCodec.h"
+#include "cvnview/viewer/imaging/WebpCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -494,6 +497,14 @@ bool parsePcd(const uchar *d, qint64 n, Header &h)
     return finish(h);
 }
 
+// The newer formats' libraries read their own headers.
+bool parseWith(bool (*reader)(const uchar *, qint64, ImageInfo &), const uchar *d, qint64 n, Header &h)
+{
+    if (!reader(d, n, h.info))
+        return fail(h, h.info.error);
+    return finish(h);
+}
+
 } // namespace
 
 QString ImageHeaderReader::checkBmpData(const uchar *d, qint64 n)
@@ -583,6 +594,12 @@ ImageHeaderReader::Format ImageHeaderReader::detect(const uchar *d, qint64 n, co
         return Png;
     if (n >= 4 && (std::memcmp(d, "II*\0", 4) == 0 || std::memcmp(d, "MM\0*", 4) == 0))
         return Tiff;
+    if (WebpCodec::isWebp(d, n))
+        return Webp;
+    if (const HeifCodec::Kind heif = HeifCodec::kindOf(d, n); heif != HeifCodec::NotHeif)
+        return heif == HeifCodec::Avif ? Avif : Heic;
+    if (JxlCodec::isJxl(d, n))
+        return Jxl;
     if (n >= 6 && d[0] == 0 && d[1] == 0 && d[3] == 0 && (d[2] == 1 || d[2] == 2) && (d[4] | d[5]))
         return d[2] == 1 ? Ico : Cur;
     if (n >= 4 && le32(d) == 0x9AC6CDD7u)
@@ -602,7 +619,8 @@ ImageHeaderReader::Format ImageHeaderReader::detect(const uchar *d, qint64 n, co
 
 QString ImageHeaderReader::formatName(Format format)
 {
-    static const char *names[] = {"", "BMP", "JPEG", "GIF", "PNG", "PCX", "TIFF", "TGA", "WMF", "PCD", "ICO", "CUR"};
+    static const char *names[] = {"",    "BMP", "JPEG", "GIF", "PNG",  "PCX",  "TIFF", "TGA",
+                                  "WMF", "PCD", "ICO",  "CUR", "WebP", "HEIC", "AVIF", "JPEG XL"};
     return QString::fromLatin1(names[format]);
 }
 
@@ -623,6 +641,10 @@ ImageHeaderReader::Header ImageHeaderReader::parse(const uchar *d, qint64 n, con
     case Pcd: parsePcd(d, n, h); break;
     case Ico: parseIco(d, n, h, false); break;
     case Cur: parseIco(d, n, h, true); break;
+    case Webp: parseWith(WebpCodec::parseHeader, d, n, h); break;
+    case Heic:
+    case Avif: parseWith(HeifCodec::parseHeader, d, n, h); break;
+    case Jxl: parseWith(JxlCodec::parseHeader, d, n, h); break;
     case Unknown: fail(h, QStringLiteral("Unknown picture format")); break;
     }
     return h;

@@ -4,12 +4,13 @@
 
 namespace corvina {
 
-// Hand-written header parsers for the ten formats: the header query runs
-// on every selection change, so it reads a few bytes of a mapped file and
+// Hand-written header parsers for the ten formats, and the header readers of
+// libwebp, libheif and libjxl for the newer ones: the header query runs on
+// every selection change, so it reads a few bytes of a mapped file and
 // never decodes pixels.
 class ImageHeaderReader {
 public:
-    enum Format { Unknown, Bmp, Jpeg, Gif, Png, Pcx, Tiff, Tga, Wmf, Pcd, Ico, Cur };
+    enum Format { Unknown, Bmp, Jpeg, Gif, Png, Pcx, Tiff, Tga, Wmf, Pcd, Ico, Cur, Webp, Heic, Avif, Jxl };
 
     struct Header {
         ImageInfo info;

@@ -7,6 +7,9 @@ pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET GLOBAL libjpeg)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET GLOBAL zlib)
 pkg_check_modules(LIBEXIF REQUIRED IMPORTED_TARGET GLOBAL libexif)
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET GLOBAL libturbojpeg)
+pkg_check_modules(LIBWEBP REQUIRED IMPORTED_TARGET GLOBAL libwebp libwebpdemux)
+pkg_check_modules(LIBHEIF REQUIRED IMPORTED_TARGET GLOBAL libheif)
+pkg_check_modules(LIBJXL REQUIRED IMPORTED_TARGET GLOBAL libjxl libjxl_threads)
 
 set(CVN_IMAGING_SOURCES
   imaging/ImagingLog.h imaging/ImagingLog.cpp
@@ -30,12 +33,17 @@ set(CVN_IMAGING_SOURCES
   imaging/TgaReader.h imaging/TgaReader.cpp
   imaging/TgaWriter.h imaging/TgaWriter.cpp
   imaging/TiffWriter.h imaging/TiffWriter.cpp
+  imaging/DeepPixels.h imaging/DeepPixels.cpp
+  imaging/WebpCodec.h imaging/WebpCodec.cpp
+  imaging/HeifCodec.h imaging/HeifCodec.cpp
+  imaging/JxlCodec.h imaging/JxlCodec.cpp
 )
 # Magick++ is linked only: its compile flags (OpenMP among them) apply to the
 # one source that includes it, below, so every other source of the viewer
 # and its users shares the common precompiled header.
 set(CVN_IMAGING_LIBS
   $<LINK_ONLY:PkgConfig::MAGICKPP> PkgConfig::LIBTIFF PkgConfig::LIBPNG PkgConfig::LIBJPEG PkgConfig::ZLIB PkgConfig::LIBEXIF PkgConfig::TURBOJPEG
+  PkgConfig::LIBWEBP PkgConfig::LIBHEIF PkgConfig::LIBJXL
 )
 
 # The image view adds its own files.

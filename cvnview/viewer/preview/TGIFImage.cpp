@@ -1,6 +1,7 @@
 #include "cvnview/viewer/preview/TGIFImage.h"
 
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/WebpCodec.h"
 
 #include <QFile>
 #include <QPainter>
@@ -32,6 +33,7 @@ void TGIFImage::clear()
 {
     timer_.stop();
     reader_.reset();
+    webp_.reset();
     frames_.clear();
     delays_.clear();
     cached_ = false;
@@ -128,8 +130,21 @@ int TGIFImage::gifFrameCount(const QString &path)
     return layout.ok ? int(layout.frameEnds.size()) : 0;
 }
 
+bool TGIFImage::isAnimatedWebp(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64);
+    return WebpCodec::isAnimated(reinterpret_cast<const uchar *>(head.constData()), head.size());
+}
+
 bool TGIFImage::openReader()
 {
+    if (webp_) {
+        webp_->rewind();
+        return true;
+    }
     reader_ = std::make_unique<QImageReader>(fileName_, "gif");
     imagesRead_ = 0;
     covered_ = QRegion();
@@ -141,6 +156,14 @@ bool TGIFImage::openReader()
 // canvas after a frame's last image is that frame.
 bool TGIFImage::readFrame(int frame, QImage *image, int *delay)
 {
+    if (webp_) {
+        // Frames come in turn, as the GIF reader gives them.
+        int d = 0;
+        if (frame >= frameCount_ || !webp_->next(image, &d))
+            return false;
+        *delay = d < kMinDelayMs ? kDefaultDelayMs : d;
+        return true;
+    }
     if (!reader_ || frame >= layout_.frameEnds.size())
         return false;
     while (imagesRead_ <= layout_.frameEnds[frame]) {
@@ -179,26 +202,34 @@ bool TGIFImage::setFileName(const QString &path)
     const ImageInfo info = queryImageInfo(path);
     if (!info.ok)
         return fail(info.error);
-    if (info.formatName != QLatin1String("GIF"))
+    const bool webp = info.formatName == QLatin1String("WebP");
+    if (info.formatName != QLatin1String("GIF") && !webp)
         return fail(QStringLiteral("Not a GIF file"));
     if (qint64(info.width) * info.height > kMaxImagePixels)
         return fail(QString::fromLatin1(kPixelLimitMessage).arg(info.width).arg(info.height));
-    layout_ = readLayout(path);
-    if (!layout_.ok)
-        return fail(QStringLiteral("Not a valid GIF file: no image in the file"));
+    if (webp) {
+        webp_ = std::make_unique<WebpAnimation>();
+        if (!webp_->open(path))
+            return fail(webp_->error());
+        frameCount_ = webp_->frameCount();
+        // WebP counts passes, GIF repetitions after the first; 0 is for ever.
+        fileLoopCount_ = webp_->loopCount() == 0 ? -1 : webp_->loopCount() - 1;
+    } else {
+        layout_ = readLayout(path);
+        if (!layout_.ok)
+            return fail(QStringLiteral("Not a valid GIF file: no image in the file"));
+        frameCount_ = int(layout_.frameEnds.size());
+        fileLoopCount_ = layout_.loopCount;
+    }
     fileName_ = path;
-    frameCount_ = int(layout_.frameEnds.size());
-    fileLoopCount_ = layout_.loopCount;
     cacheWanted_ = qint64(info.width) * info.height * 4 * frameCount_ <= kFrameCacheBytes;
     QImage first;
     int delay = 0;
     if (!openReader() || !readFrame(0, &first, &delay)) {
-        const QString why = reader_ ? reader_->errorString() : QString();
-        return fail(QStringLiteral("Cannot read the GIF file: %1").arg(why));
+        const QString why = webp ? QStringLiteral("damaged animation") : reader_ ? reader_->errorString() : QString();
+        return fail(QStringLiteral("Cannot read the %1 file: %2").arg(info.formatName, why));
     }
     fileName_ = path;
-    fileLoopCount_ = layout_.loopCount;
-    frameCount_ = int(layout_.frameEnds.size());
     current_ = first;
     currentDelay_ = delay;
     if (cacheWanted_) {

@@ -11,8 +11,11 @@
 
 namespace corvina {
 
+class WebpAnimation;
+
 // The animated GIF view: plays a GIF with each frame's delay and disposal
-// (the frames come composed from Qt's GIF reader) and draws the current
+// (the frames come composed from Qt's GIF reader), or an animated WebP
+// (composed by libwebp), and draws the current
 // frame stretched to fit with its proportions, tiled or centred. Loading
 // problems are reported through loadFailed(); nothing throws.
 class TGIFImage : public QWidget {
@@ -79,6 +82,8 @@ public:
     // The kit's header query counts images, so a still built of several
     // images counts as one frame here only.
     static int gifFrameCount(const QString &path);
+    // Whether a WebP file holds an animation, from its first chunk.
+    static bool isAnimatedWebp(const QString &path);
 
     // Shows the next frame as the timer does; false when the animation has
     // ended (loop count reached, or nothing more can be decoded).
@@ -102,6 +107,7 @@ private:
     QString fileName_;
     QString error_;
     std::unique_ptr<QImageReader> reader_;
+    std::unique_ptr<WebpAnimation> webp_; // instead of reader_ for a WebP
     QList<QImage> frames_; // cache, complete when cached_
     QList<int> delays_;
     bool cacheWanted_ = false;

@@ -38,6 +38,11 @@ void TestFileKind::byExtension_data()
     QTest::newRow("no extension") << "README" << int(FtOther) << int(FileKind::Other);
     QTest::newRow("dot folder name") << "a.b/README" << int(FtOther) << int(FileKind::Other);
     QTest::newRow("archive") << "x.ZIP" << int(FtOther) << int(FileKind::Other);
+    QTest::newRow("photo.webp") << "photo.webp" << int(FtWebp) << int(FileKind::StillImage);
+    QTest::newRow("photo.AVIF") << "photo.AVIF" << int(FtAvif) << int(FileKind::StillImage);
+    QTest::newRow("photo.heic") << "photo.heic" << int(FtHeic) << int(FileKind::StillImage);
+    QTest::newRow("photo.HEIF") << "photo.HEIF" << int(FtHeic) << int(FileKind::StillImage);
+    QTest::newRow("photo.jxl") << "photo.jxl" << int(FtJxl) << int(FileKind::StillImage);
 }
 
 void TestFileKind::byExtension()
