@@ -5,6 +5,7 @@
 
 #include "cvnview/viewer/FileKind.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/ConvertSettings.h"
 #include "cvnview/viewer/imaging/ImageConvertEngine.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 
@@ -247,7 +248,13 @@ void TestModernFormats::decodesLikeTheSource()
     if (format == u"WebP")
         QCOMPARE(reduced.image.size(), QSize(16, 12)); // libwebp scales while decoding
 
-    QVERIFY(ImageConvertEngine::isConvertibleSource(path(output)));
+    // Converted to PNG, the picture is the one shown.
+    ConvertSettings png;
+    png.formatIndex = 3;
+    QString why;
+    QCOMPARE(ImageConvertEngine::convert(path(output), path(output + QStringLiteral(".png")), png, &why),
+             ImageConvertEngine::Outcome::Written);
+    QCOMPARE(maxChannelDifference(QImage(path(output + QStringLiteral(".png"))), loaded.image), 0);
 }
 
 void TestModernFormats::showsPhotosUpright_data()
