@@ -37,6 +37,7 @@
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/SlideForm.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
+#include "cvnview/viewer/preview/TGIFImage.h"
 #include "cvnview/viewer/WallpaperForm.h"
 #include "tests/support/TestSupport.h"
 
@@ -52,6 +53,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -146,6 +148,7 @@ private slots:
     void f1OpensTheFocusedControlsTopic();
     void f1InAModalDialog();
     void helpMenuOpensItsPages();
+    void modernFormatsPreviewAndPlay();
 
 private:
     TMainForm *start();
@@ -1644,6 +1647,59 @@ void TestJourneys::helpMenuOpensItsPages()
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         QCOMPARE(helpShown(), QLatin1String(page));
     }
+    QVERIFY(m_dialogs->messages.isEmpty());
+}
+
+void TestJourneys::modernFormatsPreviewAndPlay()
+{
+    // An AVIF photo and a two-frame WebP animation made by Debian's encoders.
+    if (QStandardPaths::findExecutable(QStringLiteral("avifenc")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("img2webp")).isEmpty())
+        QSKIP("avifenc or img2webp is not installed (apt-get install libavif-bin webp)");
+    QTemporaryDir sources;
+    QImage photo(48, 32, QImage::Format_RGB32);
+    photo.fill(Qt::darkMagenta);
+    QVERIFY(photo.save(sources.filePath(QStringLiteral("p.png"))));
+    QStringList frames{QStringLiteral("-loop"), QStringLiteral("0"), QStringLiteral("-lossless")};
+    for (const QColor &c : {QColor(Qt::red), QColor(Qt::blue)}) {
+        const QString name = sources.filePath(c.name().mid(1) + QStringLiteral(".png"));
+        QImage frame(20, 10, QImage::Format_RGB32);
+        frame.fill(c);
+        QVERIFY(frame.save(name));
+        frames << QStringLiteral("-d") << QStringLiteral("60") << name;
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral("avifenc"),
+                               {QStringLiteral("-s"), QStringLiteral("10"), sources.filePath(QStringLiteral("p.png")),
+                                m_dir->filePath(QStringLiteral("photo.avif"))}),
+             0);
+    QCOMPARE(QProcess::execute(QStringLiteral("img2webp"),
+                               frames << QStringLiteral("-o") << m_dir->filePath(QStringLiteral("anim.webp"))),
+             0);
+    start();
+    auto *facts = m_main->findChild<QLabel *>(QStringLiteral("StatPanel3"));
+    auto clickFile = [this](const QString &name) {
+        TFileList *list = m_main->fileList();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->name(row) == name)
+                view()->scrollTo(view()->model()->index(row, 0));
+        clickItem(name);
+    };
+    clickFile(QStringLiteral("photo.avif"));
+    QCOMPARE(m_main->state().currentFile(), m_dir->filePath(QStringLiteral("photo.avif")));
+    QCOMPARE(m_main->state().displayedKind(), FileKind::StillImage);
+    QVERIFY(m_main->imageView()->hasPicture());
+    QCOMPARE(m_main->imageView()->pictureSize(), QSize(48, 32));
+    QCOMPARE(facts->text(), QStringLiteral("AVIF  48x32  True color  AV1"));
+
+    clickFile(QStringLiteral("anim.webp"));
+    QCOMPARE(m_main->state().displayedKind(), FileKind::AnimatedGif);
+    auto *gif = m_main->findChild<TGIFImage *>(QStringLiteral("GIFImage1"));
+    QVERIFY(gif->isVisible());
+    QCOMPARE(gif->frameCount(), 2);
+    QCOMPARE(facts->text(), QStringLiteral("Animated WebP  20x10  True color  "));
+    // It plays: the blue frame follows the red one.
+    QCOMPARE(gif->currentFrame().pixelColor(0, 0), QColor(Qt::red));
+    QTRY_COMPARE_WITH_TIMEOUT(gif->currentFrame().pixelColor(0, 0), QColor(Qt::blue), 3000);
     QVERIFY(m_dialogs->messages.isEmpty());
 }
 
