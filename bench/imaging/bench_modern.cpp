@@ -45,8 +45,9 @@ double timeMs(const std::function<bool()> &work, int runs, bool *ok)
 bool run(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Their chatter would bury the table.
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
