@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <vector>
+
+#include <emmintrin.h>
+#include <sys/mman.h>
 
 extern "C" {
 #include <jerror.h>
@@ -87,6 +91,111 @@ QString jpegError(const ErrorManager &err)
     return QStringLiteral("JPEG: %1").arg(QString::fromLocal8Bit(err.message));
 }
 
+void cmykToRgb(const uchar *in, QRgb *out, int w, bool inverted)
+{
+    for (int x = 0; x < w; ++x) {
+        int c = in[x * 4], m = in[x * 4 + 1], ye = in[x * 4 + 2], k = in[x * 4 + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            ye = 255 - ye;
+            k = 255 - k;
+        }
+        out[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+    }
+}
+
+// A large picture's pixels in 2 MiB pages where the kernel offers them: the
+// decoder then takes a few dozen page faults instead of thousands, and the
+// rows a turned photo is written across stay within the TLB's reach.
+QImage newDecodeTarget(QSize size, QImage::Format format, int pixelBytes)
+{
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const qsizetype line = (qsizetype(size.width()) * pixelBytes + 3) / 4 * 4;
+    const std::size_t bytes = std::size_t(line) * std::size_t(size.height());
+    if (bytes < 4 * kHugePage)
+        return QImage(size, format);
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *pixels = std::aligned_alloc(kHugePage, rounded);
+    if (!pixels)
+        return {};
+    madvise(pixels, rounded, MADV_HUGEPAGE);
+    QImage image(static_cast<uchar *>(pixels), size.width(), size.height(), line, format, std::free, pixels);
+    if (image.isNull())
+        std::free(pixels);
+    return image;
+}
+
+// Rows of the stored picture decoded together and then placed turned: a
+// strip stays in the cache, and each of its columns lands as one run of
+// neighbouring pixels in a row of the upright picture, so turning costs
+// hardly more than the plain copy the decoder makes anyway.
+constexpr int kStripRows = 32;
+
+// Places rows y0.. of the stored w x h picture (strip, one row per stride
+// bytes) in the upright picture of the given EXIF orientation (2-8).
+template <typename Pixel>
+void placeStrip(const uchar *strip, qsizetype stride, int rows, int y0, int w, int h, int orientation, QImage &out)
+{
+    auto source = [&](int r) { return reinterpret_cast<const Pixel *>(strip + r * stride); };
+    if (orientation <= 4) {
+        const bool mirror = orientation == 2 || orientation == 3;
+        const bool flip = orientation == 3 || orientation == 4;
+        for (int r = 0; r < rows; ++r) {
+            const Pixel *in = source(r);
+            auto *dst = reinterpret_cast<Pixel *>(out.scanLine(flip ? h - 1 - (y0 + r) : y0 + r));
+            if (mirror)
+                std::reverse_copy(in, in + w, dst);
+            else
+                std::copy(in, in + w, dst);
+        }
+        return;
+    }
+    // Stored (x, y) goes to column y (5, 8) or h-1-y (6, 7), row x (5, 6)
+    // or w-1-x (7, 8).
+    const bool backwards = orientation == 6 || orientation == 7;
+    const bool bottomUp = orientation == 7 || orientation == 8;
+    const Pixel *in[kStripRows];
+    for (int r = 0; r < rows; ++r)
+        in[r] = source(r);
+    uchar *const bits = out.bits();
+    const qsizetype line = out.bytesPerLine();
+    // The run of pixels the strip fills in the upright row for stored column x.
+    const int first = backwards ? h - y0 - rows : y0;
+    auto run = [&](int x) {
+        return reinterpret_cast<Pixel *>(bits + qsizetype(bottomUp ? w - 1 - x : x) * line) + first;
+    };
+    // Each run sits in another row, out of reach of the hardware's own
+    // prefetching: ask for the rows ahead so their memory comes in parallel.
+    constexpr int kAhead = sizeof(Pixel) == 4 ? 0 : 12;
+    const int runBytes = rows * int(sizeof(Pixel));
+    for (int x = 0; x < w; ++x) {
+        if (kAhead && x + kAhead < w) {
+            const uchar *next = reinterpret_cast<const uchar *>(run(x + kAhead));
+            for (int b = 0; b < runBytes; b += 64)
+                __builtin_prefetch(next + b, 1);
+            __builtin_prefetch(next + runBytes - 1, 1);
+        }
+        Pixel *dst = run(x);
+        if constexpr (sizeof(Pixel) == 4) {
+            // Streamed past the cache: whole lines are written, none read.
+            if (backwards)
+                for (int r = 0; r < rows; ++r)
+                    _mm_stream_si32(reinterpret_cast<int *>(dst + rows - 1 - r), int(in[r][x]));
+            else
+                for (int r = 0; r < rows; ++r)
+                    _mm_stream_si32(reinterpret_cast<int *>(dst + r), int(in[r][x]));
+        } else if (backwards)
+            for (int r = 0; r < rows; ++r)
+                dst[rows - 1 - r] = in[r][x];
+        else
+            for (int r = 0; r < rows; ++r)
+                dst[r] = in[r][x];
+    }
+    if constexpr (sizeof(Pixel) == 4)
+        _mm_sfence();
+}
+
 } // namespace
 
 int JpegCodec::scaleDenominator(QSize imageSize, QSize target)
@@ -111,6 +220,7 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
     ErrorManager err{};
     QImage image;
     std::vector<uchar> row;
+    std::vector<uchar> strip;
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = errorExit;
     err.pub.emit_message = emitMessage;
@@ -137,7 +247,7 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
         result.error = QString::fromLatin1(kPixelLimitMessage).arg(cinfo.image_width).arg(cinfo.image_height);
         return result;
     }
-    // A camera's orientation tag: the picture is turned upright after decoding.
+    // A camera's orientation tag: the rows are placed upright as they come.
     int orientation = 1;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m && orientation == 1; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0)
@@ -150,7 +260,13 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
     cinfo.out_color_space = gray ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGRA);
     jpeg_start_decompress(&cinfo);
     const int w = int(cinfo.output_width), h = int(cinfo.output_height);
-    image = QImage(w, h, gray ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    const QSize upright = orientedSize(QSize(w, h), orientation);
+    const int pixelBytes = gray ? 1 : 4;
+    image = newDecodeTarget(upright, gray ? QImage::Format_Indexed8 : QImage::Format_RGB32, pixelBytes);
+    const bool turned = orientation != 1;
+    const qsizetype stripStride = qsizetype(w) * pixelBytes;
+    if (turned)
+        strip.resize(size_t(stripStride) * kStripRows);
     if (image.isNull()) {
         std::snprintf(err.message, sizeof err.message, "not enough memory for %d x %d pixels", w, h);
         std::longjmp(err.jump, 1);
@@ -181,35 +297,41 @@ LoadResult JpegCodec::read(const uchar *data, qint64 size, const LoadOptions &op
                 }
             }
         }
+        // Upright rows are decoded straight into the picture; turned ones
+        // into the strip first.
+        const int count = std::min(turned ? kStripRows : 4, h - y);
+        auto target = [&](int r) { return turned ? strip.data() + r * stripStride : image.scanLine(y + r); };
         if (cmyk) {
-            JSAMPROW rp = row.data();
-            jpeg_read_scanlines(&cinfo, &rp, 1);
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                int c = row[x * 4], m = row[x * 4 + 1], ye = row[x * 4 + 2], k = row[x * 4 + 3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    ye = 255 - ye;
-                    k = 255 - k;
-                }
-                out[x] = qRgb(c * k / 255, m * k / 255, ye * k / 255);
+            for (int r = 0; r < count; ++r) {
+                JSAMPROW rp = row.data();
+                jpeg_read_scanlines(&cinfo, &rp, 1);
+                cmykToRgb(row.data(), reinterpret_cast<QRgb *>(target(r)), w, inverted);
             }
         } else {
-            JSAMPROW rows[4];
-            int n = 0;
-            for (; n < 4 && y + n < h; ++n)
-                rows[n] = image.scanLine(y + n);
-            jpeg_read_scanlines(&cinfo, rows, JDIMENSION(n));
+            JSAMPROW rows[kStripRows];
+            for (int r = 0; r < count; ++r)
+                rows[r] = target(r);
+            for (int done = 0; done < count;) {
+                const int got = int(jpeg_read_scanlines(&cinfo, rows + done, JDIMENSION(count - done)));
+                if (got <= 0) {
+                    std::snprintf(err.message, sizeof err.message, "the picture data stops early");
+                    std::longjmp(err.jump, 1);
+                }
+                done += got;
+            }
+        }
+        if (turned) {
+            if (gray)
+                placeStrip<uchar>(strip.data(), stripStride, count, y, w, h, orientation, image);
+            else
+                placeStrip<quint32>(strip.data(), stripStride, count, y, w, h, orientation, image);
         }
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     if (options.progress)
         options.progress(100);
-    result.image = orientImage(image, orientation);
-    if (result.image.isNull() && !image.isNull())
-        result.error = QStringLiteral("Not enough memory to turn the picture upright");
+    result.image = image;
     if (err.warnings > 0)
         result.warning = QString::fromLocal8Bit(err.firstWarning);
     return result;
