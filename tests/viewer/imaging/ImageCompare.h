@@ -27,3 +27,25 @@ inline int maxChannelDifference(const QImage &a, const QImage &b)
     }
     return worst;
 }
+
+// Mean channel difference of two pictures of one shape, both reduced to
+// 90 x 60, leaving out the middle where each sample photo names its
+// orientation: small for the same photo, large for it turned or mirrored.
+inline double photoDifference(const QImage &a, const QImage &b)
+{
+    const QImage x =
+        a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    const QImage y =
+        b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    int n = 0;
+    for (int r = 0; r < 60; ++r)
+        for (int c = 0; c < 90; ++c) {
+            if (c > 25 && c < 65 && r > 15 && r < 45)
+                continue;
+            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            n += 3;
+        }
+    return sum / n;
+}

@@ -1,8 +1,11 @@
 // Photos turned upright by their EXIF orientation: the corpus's nine
-// landscapes must all look like the untagged one, at full size, reduced
-// and after a save; lying or odd tags never turn or break anything.
+// landscapes must all look like the untagged one, at full size, reduced,
+// after a save and a batch conversion; lying or odd tags and extreme
+// shapes never turn or break anything.
 #include "cvnview/viewer/imaging/ExifOrientation.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/ImageConvertEngine.h"
+#include "ImageCompare.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,30 +21,9 @@ namespace {
 
 const QString kCorpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/exif-orientation/");
 
-// Mean channel difference of two pictures of one size, both reduced to
-// 90 x 60, leaving out the middle where each photo names its orientation.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage x =
-        a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage y =
-        b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    int n = 0;
-    for (int r = 0; r < 60; ++r)
-        for (int c = 0; c < 90; ++c) {
-            if (c > 25 && c < 65 && r > 15 && r < 45)
-                continue;
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-            n += 3;
-        }
-    return sum / n;
-}
-
 // An EXIF block ("Exif\0\0" and a TIFF structure) holding one orientation
 // entry; count and offsets can be made to lie.
-QByteArray exifBlock(int orientation, bool bigEndian, quint32 ifdOffset = 8, quint16 entries = 1)
+QByteArray exifBlock(int orientation, bool bigEndian, quint32 ifdOffset = 8, quint16 entries = 1, quint32 count = 1)
 {
     QByteArray b("Exif\0\0", 6);
     auto u16 = [&](quint16 v) {
@@ -65,7 +47,7 @@ QByteArray exifBlock(int orientation, bool bigEndian, quint32 ifdOffset = 8, qui
     u16(entries);
     u16(0x0112); // Orientation
     u16(3); // SHORT
-    u32(1);
+    u32(count);
     u16(quint16(orientation));
     u16(0);
     u32(0); // no next directory
@@ -84,12 +66,12 @@ QImage quarters()
 }
 
 // The picture as a JPEG with the block as its first APP1.
-QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1)
+QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1, const QImage &picture = quarters())
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    quarters().save(&buffer, "JPEG", 100);
+    picture.save(&buffer, "JPEG", 100);
     const int length = claimedLength >= 0 ? claimedLength : int(exif.size()) + 2;
     QByteArray app1("\xFF\xE1", 2);
     app1.append(char(length >> 8)).append(char(length & 0xFF)).append(exif);
@@ -97,12 +79,12 @@ QByteArray taggedJpeg(const QByteArray &exif, int claimedLength = -1)
 }
 
 // The picture as a PNG with an eXIf chunk (a bare TIFF structure) after IHDR.
-QByteArray pngWithExif(const QByteArray &exif)
+QByteArray pngWithExif(const QByteArray &exif, const QImage &picture = quarters())
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    quarters().save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
     const QByteArray tiff = exif.mid(6);
     QByteArray chunk;
     const quint32 len = quint32(tiff.size());
@@ -167,15 +149,15 @@ private slots:
         const LoadResult whole = loadImage(path);
         QVERIFY2(whole.ok(), qPrintable(whole.error));
         QCOMPARE(whole.image.size(), QSize(1800, 1200));
-        QVERIFY2(meanDifference(whole.image, m_upright) < 6,
-                 qPrintable(QString::number(meanDifference(whole.image, m_upright))));
+        QVERIFY2(photoDifference(whole.image, m_upright) < 6,
+                 qPrintable(QString::number(photoDifference(whole.image, m_upright))));
 
         LoadOptions reduced;
         reduced.targetSize = QSize(450, 300);
         const LoadResult small = loadImage(path, reduced);
         QVERIFY(small.ok());
         QCOMPARE(small.image.size(), QSize(450, 300));
-        QVERIFY(meanDifference(small.image, m_upright) < 6);
+        QVERIFY(photoDifference(small.image, m_upright) < 6);
 
         const ImageInfo info = queryImageInfo(path);
         QCOMPARE(QSize(info.width, info.height), QSize(1800, 1200));
@@ -184,14 +166,31 @@ private slots:
         QVERIFY(saveImage(whole.image, saved, QStringLiteral("JPG"), WriteSettings()));
         const LoadResult again = loadImage(saved);
         QCOMPARE(again.image.size(), QSize(1800, 1200));
-        QVERIFY(meanDifference(again.image, m_upright) < 8);
+        QVERIFY(photoDifference(again.image, m_upright) < 8);
+
+        // Batch conversion, to a format without the tag and to JPEG, halved.
+        ConvertSettings halved;
+        halved.resize = ConvertSettings::ResizeMode::ByPercent;
+        halved.percent = QSize(50, 50);
+        for (int format : {0, 1}) {
+            halved.formatIndex = format;
+            const QString converted =
+                m_dir.filePath(QStringLiteral("converted%1").arg(orientation)) + halved.extension();
+            QString error;
+            QCOMPARE(ImageConvertEngine::convert(path, converted, halved, &error),
+                     ImageConvertEngine::Outcome::Written);
+            const LoadResult out = loadImage(converted);
+            QCOMPARE(out.image.size(), QSize(900, 600));
+            QVERIFY2(photoDifference(out.image, m_upright) < 8, qPrintable(converted));
+            QCOMPARE(queryImageInfo(converted).orientation, 1);
+        }
     }
 
     // The test itself tells a turned photo from an upright one.
     void comparisonSeesATurn()
     {
-        QVERIFY(meanDifference(m_upright.mirrored(true, true), m_upright) > 20);
-        QVERIFY(meanDifference(m_upright.mirrored(true, false), m_upright) > 20);
+        QVERIFY(photoDifference(m_upright.mirrored(true, true), m_upright) > 20);
+        QVERIFY(photoDifference(m_upright.mirrored(true, false), m_upright) > 20);
     }
 
     void tags_data()
@@ -210,6 +209,9 @@ private slots:
             << taggedJpeg(exifBlock(6, false, 0x7FFFFFF0)) << QSize(16, 8) << true;
         QTest::newRow("entry count past the block")
             << taggedJpeg(exifBlock(6, false, 8, 5000)) << QSize(8, 16) << false;
+        // As many values as would fill 8 GiB, "stored" far outside the block.
+        QTest::newRow("value count past the block")
+            << taggedJpeg(exifBlock(6, false, 8, 1, 0x7FFFFFFF)) << QSize(16, 8) << true;
         QTest::newRow("block cut short") << taggedJpeg(exifBlock(6, false).left(16)) << QSize(16, 8) << true;
         QTest::newRow("PNG eXIf 6") << pngWithExif(exifBlock(6, false)) << QSize(8, 16) << false;
         QTest::newRow("PNG eXIf 9") << pngWithExif(exifBlock(9, true)) << QSize(16, 8) << true;
@@ -246,6 +248,60 @@ private slots:
         QCOMPARE(QSize(info.width, info.height), size);
         const QRgb corner = r.image.pixel(1, 1);
         QCOMPARE(qRed(corner) > 128 && qBlue(corner) < 128, redOnTop);
+    }
+
+    // One row or column of pixels as long as the format allows (JPEG
+    // stops at 65,500), red at its start, also turned to stand upright.
+    void longThinPictures_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QSize>("size"); // as shown
+        QTest::addColumn<bool>("startAtEnd"); // the red start comes out at the far end
+        QImage jpegRow(65500, 1, QImage::Format_RGB32);
+        jpegRow.fill(Qt::white);
+        QImage pngRow(100000, 1, QImage::Format_RGB32);
+        pngRow.fill(Qt::white);
+        for (int x = 0; x < 64; ++x) {
+            jpegRow.setPixel(x, 0, qRgb(255, 0, 0));
+            pngRow.setPixel(x, 0, qRgb(255, 0, 0));
+        }
+        QTest::newRow("JPEG 65500 x 1") << taggedJpeg({}, -1, jpegRow) << QSize(65500, 1) << false;
+        QTest::newRow("JPEG 65500 x 1, 6") << taggedJpeg(exifBlock(6, false), -1, jpegRow) << QSize(1, 65500) << false;
+        QTest::newRow("JPEG 65500 x 1, 3") << taggedJpeg(exifBlock(3, true), -1, jpegRow) << QSize(65500, 1) << true;
+        QTest::newRow("JPEG 65500 x 1, 8") << taggedJpeg(exifBlock(8, true), -1, jpegRow) << QSize(1, 65500) << true;
+        QTest::newRow("PNG 100000 x 1") << pngWithExif(exifBlock(1, false), pngRow) << QSize(100000, 1) << false;
+        QTest::newRow("PNG 100000 x 1, 6") << pngWithExif(exifBlock(6, false), pngRow) << QSize(1, 100000) << false;
+    }
+
+    void longThinPictures()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QSize, size);
+        QFETCH(bool, startAtEnd);
+        QVERIFY(!file.isEmpty());
+        const QString path =
+            m_dir.filePath(file.startsWith("\x89PNG") ? QStringLiteral("long.png") : QStringLiteral("long.jpg"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(file);
+        f.close();
+        const ImageInfo info = queryImageInfo(path);
+        QVERIFY2(info.ok, qPrintable(info.error));
+        QCOMPARE(QSize(info.width, info.height), size);
+        const LoadResult r = loadImage(path);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.image.size(), size);
+        const QPoint last(size.width() - 1, size.height() - 1);
+        const QPoint inset(std::min(1, last.x()), std::min(1, last.y()));
+        const QPoint start = startAtEnd ? last - inset : inset;
+        const QRgb red = r.image.pixel(start);
+        QVERIFY2(qRed(red) > 200 && qGreen(red) < 80, qPrintable(QString::number(red, 16)));
+        const QRgb white = r.image.pixel(last - start);
+        QVERIFY2(qGreen(white) > 200, qPrintable(QString::number(white, 16)));
+        // A screen-sized decode of it works too.
+        LoadOptions screen;
+        screen.targetSize = QSize(1280, 800);
+        QVERIFY(loadImage(path, screen).ok());
     }
 };
 
