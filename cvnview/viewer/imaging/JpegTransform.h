@@ -33,7 +33,9 @@ enum class JpegTurnResult {
 };
 
 // Writes source turned to target (temporary file, then renamed over it).
-// The copy carries no EXIF block, so no viewer turns it a second time.
+// The copy keeps the source's markers (EXIF camera data, colour profile),
+// but its EXIF orientation is 1, so no viewer turns it a second time, and
+// the EXIF thumbnail that showed the old turn is gone.
 JpegTurnResult turnJpegFile(const QString &source, JpegTurn turn, const QString &target, QString *error);
 
 } // namespace corvina

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
 #include <turbojpeg.h>
 
 #include <random>
@@ -39,6 +41,79 @@ using test::kGifSuite;
 QImage rgb(const QImage &image)
 {
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+const QByteArray kCameraMake("Corvina Test Camera");
+const QByteArray kColourProfile = QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(300, '\x5A');
+
+// A camera's EXIF block, little-endian: the maker, the orientation, and a
+// second directory as an embedded thumbnail's would be.
+QByteArray cameraExif(int orientation)
+{
+    QByteArray t("II*\0\x08\0\0\0", 8);
+    auto u16 = [&t](int v) { t.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    auto u32 = [&](int v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const int make = 8 + 2 + 2 * 12 + 4;
+    const int thumbnail = make + int(kCameraMake.size()) + 1;
+    u16(2);
+    u16(0x010F); // Make
+    u16(2);
+    u32(int(kCameraMake.size()) + 1);
+    u32(make);
+    u16(0x0112); // Orientation
+    u16(3);
+    u32(1);
+    u16(orientation);
+    u16(0);
+    u32(thumbnail);
+    t.append(kCameraMake).append('\0');
+    u16(1);
+    u16(0x0103); // Compression: JPEG, as for a thumbnail
+    u16(3);
+    u32(1);
+    u16(6);
+    u16(0);
+    u32(0);
+    return QByteArray("Exif\0\0", 6) + t;
+}
+
+QByteArray segment(char marker, const QByteArray &payload)
+{
+    const int length = int(payload.size()) + 2;
+    return QByteArray("\xFF", 1) + marker + char(length >> 8) + char(length & 0xFF) + payload;
+}
+
+struct ExifFacts {
+    QByteArray make;
+    int orientation = 0; // 0: no tag
+    unsigned thumbnailEntries = 0;
+};
+
+ExifFacts exifFacts(const QString &path)
+{
+    ExifFacts facts;
+    ExifLoader *loader = exif_loader_new();
+    exif_loader_write_file(loader, QFile::encodeName(path).constData());
+    const unsigned char *block = nullptr;
+    unsigned int size = 0;
+    exif_loader_get_buf(loader, &block, &size);
+    ExifData *exif = exif_data_new();
+    // As stored: no fix-ups, no entries dropped or added.
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_unset_option(exif, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    if (block && size)
+        exif_data_load_data(exif, block, size);
+    exif_loader_unref(loader);
+    if (ExifEntry *e = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_MAKE))
+        facts.make = QByteArray(reinterpret_cast<const char *>(e->data), int(e->size)).chopped(1);
+    if (ExifEntry *e = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION))
+        facts.orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+    facts.thumbnailEntries = exif->ifd[EXIF_IFD_1]->count;
+    exif_data_unref(exif);
+    return facts;
 }
 
 // The window with a file list folder and counters for its re-reads.
@@ -505,6 +580,8 @@ void TestSaveAs::turnedJpegKeepsItsPixels_data()
     QTest::newRow("flip, rotate, rotate") << "FRR" << QSize(64, 48) << 0 << 0;
     QTest::newRow("four turns give the same pixels") << "RRRR" << QSize(64, 48) << 0 << 0;
     QTest::newRow("a photo tagged 6, flipped") << "F" << QSize(64, 48) << 6 << 2;
+    QTest::newRow("a photo tagged 6, four turns") << "RRRR" << QSize(64, 48) << 6 << 2;
+    QTest::newRow("a photo tagged 4, flipped") << "F" << QSize(64, 48) << 4 << 0;
     QTest::newRow("partial blocks: encoded, nothing cropped") << "R" << QSize(70, 45) << 0 << -1;
     QTest::newRow("another edit: encoded") << "RB" << QSize(64, 48) << 0 << -1;
 }
@@ -538,16 +615,12 @@ void TestSaveAs::turnedJpegKeepsItsPixels()
         tjFree(out);
         tjDestroy(tj);
     }
-    if (orientation) {
-        // An APP1 block with one orientation entry, little-endian.
-        const QByteArray tiff = QByteArray("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18) + char(orientation)
-            + QByteArray("\0\0\0\0\0\0\0", 7);
-        const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
-        const int length = int(exif.size()) + 2;
-        jpeg = jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + exif + jpeg.mid(2);
-    }
+    if (orientation)
+        jpeg = jpeg.left(2) + segment('\xE1', cameraExif(orientation)) + segment('\xE2', kColourProfile) + jpeg.mid(2);
     const QString shown = m_dir->filePath(QStringLiteral("photo.jpg"));
     test::writeFile(shown, jpeg);
+    if (orientation)
+        QCOMPARE(exifFacts(shown).thumbnailEntries, 1u);
     // What the view shows, upright, turned here by the same steps.
     QImage expected = loadImage(shown).image.convertToFormat(QImage::Format_RGB32);
     m_host->show(shown, FileKind::StillImage);
@@ -586,6 +659,15 @@ void TestSaveAs::turnedJpegKeepsItsPixels()
         QVERIFY2(worst > 8, qPrintable(QString::number(worst)));
     // No tag left to turn it once more.
     QCOMPARE(queryImageInfo(target).orientation, 1);
+    if (orientation && tolerance >= 0) {
+        // Turned in the file: the camera's data and colour profile stay, the
+        // thumbnail that showed the old turn goes.
+        const ExifFacts facts = exifFacts(target);
+        QCOMPARE(facts.make, kCameraMake);
+        QCOMPARE(facts.orientation, 1);
+        QCOMPARE(facts.thumbnailEntries, 0u);
+        QVERIFY(test::readFile(target).contains(kColourProfile));
+    }
 }
 
 void TestSaveAs::listReReadOnlyForItsOwnFolder_data()
