@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace corvina;
 
 namespace {
@@ -95,6 +97,16 @@ BENCHMARK(BM_ShowPhoto12MP)
     ->UseRealTime()
     ->MinTime(2);
 
+// The way around: decode the untagged file, then turn the whole picture.
+void BM_DecodeThenTurn12MP(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const QImage turned = ImageOps::rotate90(loadImage(fixture().photos[1]).image);
+        benchmark::DoNotOptimize(turned.constBits());
+    }
+}
+BENCHMARK(BM_DecodeThenTurn12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
 void BM_LosslessTurnSave12MP(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -115,9 +127,17 @@ void BM_Jpegtran12MP(benchmark::State &state)
     }
     const QStringList args{QStringLiteral("-rotate"), QStringLiteral("90"), QStringLiteral("-outfile"),
                            fixture().dir.filePath(QStringLiteral("jpegtran.jpg")), fixture().photos[6]};
+    // Its processor time too, comparable with the in-process CPU figure
+    // of the turn above on a busy machine.
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state)
         if (QProcess::execute(jpegtran, args) != 0)
             state.SkipWithError("jpegtran failed");
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    const double cpu = ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
+    state.counters["jpegtran_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_Jpegtran12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <emmintrin.h>
 #include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 extern "C" {
 #include <jerror.h>
@@ -132,6 +134,31 @@ QImage newDecodeTarget(QSize size, QImage::Format format, int pixelBytes)
 // hardly more than the plain copy the decoder makes anyway.
 constexpr int kStripRows = 32;
 
+#if defined(__SSE2__)
+constexpr bool kStreamedStores = true;
+#else
+constexpr bool kStreamedStores = false;
+#endif
+
+template <bool streamed, typename Pixel>
+inline void put(Pixel *at, Pixel value)
+{
+#if defined(__SSE2__)
+    if constexpr (streamed) {
+        _mm_stream_si32(reinterpret_cast<int *>(at), int(value));
+        return;
+    }
+#endif
+    *at = value;
+}
+
+inline void storeFence()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Places rows y0.. of the stored w x h picture (strip, one row per stride
 // bytes) in the upright picture of the given EXIF orientation (2-8).
 template <typename Pixel>
@@ -166,34 +193,28 @@ void placeStrip(const uchar *strip, qsizetype stride, int rows, int y0, int w, i
         return reinterpret_cast<Pixel *>(bits + qsizetype(bottomUp ? w - 1 - x : x) * line) + first;
     };
     // Each run sits in another row, out of reach of the hardware's own
-    // prefetching: ask for the rows ahead so their memory comes in parallel.
-    constexpr int kAhead = sizeof(Pixel) == 4 ? 0 : 12;
+    // prefetching. 32-bit runs are streamed past the cache (they fill whole
+    // lines, so none need reading first); others are asked for ahead.
+    constexpr bool streamed = kStreamedStores && sizeof(Pixel) == 4;
+    constexpr int kAhead = 12;
     const int runBytes = rows * int(sizeof(Pixel));
     for (int x = 0; x < w; ++x) {
-        if (kAhead && x + kAhead < w) {
+        if (!streamed && x + kAhead < w) {
             const uchar *next = reinterpret_cast<const uchar *>(run(x + kAhead));
             for (int b = 0; b < runBytes; b += 64)
                 __builtin_prefetch(next + b, 1);
             __builtin_prefetch(next + runBytes - 1, 1);
         }
         Pixel *dst = run(x);
-        if constexpr (sizeof(Pixel) == 4) {
-            // Streamed past the cache: whole lines are written, none read.
-            if (backwards)
-                for (int r = 0; r < rows; ++r)
-                    _mm_stream_si32(reinterpret_cast<int *>(dst + rows - 1 - r), int(in[r][x]));
-            else
-                for (int r = 0; r < rows; ++r)
-                    _mm_stream_si32(reinterpret_cast<int *>(dst + r), int(in[r][x]));
-        } else if (backwards)
+        if (backwards)
             for (int r = 0; r < rows; ++r)
-                dst[rows - 1 - r] = in[r][x];
+                put<streamed>(dst + rows - 1 - r, in[r][x]);
         else
             for (int r = 0; r < rows; ++r)
-                dst[r] = in[r][x];
+                put<streamed>(dst + r, in[r][x]);
     }
-    if constexpr (sizeof(Pixel) == 4)
-        _mm_sfence();
+    if constexpr (streamed)
+        storeFence();
 }
 
 } // namespace
