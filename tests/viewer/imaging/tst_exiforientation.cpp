@@ -251,7 +251,8 @@ private slots:
     }
 
     // One row or column of pixels as long as the format allows (JPEG
-    // stops at 65,500), red at its start, also turned to stand upright.
+    // stops at 65,500), red (black in grey) at its start, also turned to
+    // stand upright.
     void longThinPictures_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -269,6 +270,11 @@ private slots:
         QTest::newRow("JPEG 65500 x 1, 6") << taggedJpeg(exifBlock(6, false), -1, jpegRow) << QSize(1, 65500) << false;
         QTest::newRow("JPEG 65500 x 1, 3") << taggedJpeg(exifBlock(3, true), -1, jpegRow) << QSize(65500, 1) << true;
         QTest::newRow("JPEG 65500 x 1, 8") << taggedJpeg(exifBlock(8, true), -1, jpegRow) << QSize(1, 65500) << true;
+        QImage greyRow(65500, 1, QImage::Format_Grayscale8);
+        greyRow.fill(255);
+        std::fill_n(greyRow.scanLine(0), 64, uchar(0));
+        QTest::newRow("grey JPEG, 6") << taggedJpeg(exifBlock(6, false), -1, greyRow) << QSize(1, 65500) << false;
+        QTest::newRow("grey JPEG, 2") << taggedJpeg(exifBlock(2, false), -1, greyRow) << QSize(65500, 1) << true;
         QTest::newRow("PNG 100000 x 1") << pngWithExif(exifBlock(1, false), pngRow) << QSize(100000, 1) << false;
         QTest::newRow("PNG 100000 x 1, 6") << pngWithExif(exifBlock(6, false), pngRow) << QSize(1, 100000) << false;
     }
@@ -294,8 +300,9 @@ private slots:
         const QPoint last(size.width() - 1, size.height() - 1);
         const QPoint inset(std::min(1, last.x()), std::min(1, last.y()));
         const QPoint start = startAtEnd ? last - inset : inset;
-        const QRgb red = r.image.pixel(start);
-        QVERIFY2(qRed(red) > 200 && qGreen(red) < 80, qPrintable(QString::number(red, 16)));
+        // Red, or dark in grey, at the start; white at the other end.
+        const QRgb dark = r.image.pixel(start);
+        QVERIFY2(qGreen(dark) < 80, qPrintable(QString::number(dark, 16)));
         const QRgb white = r.image.pixel(last - start);
         QVERIFY2(qGreen(white) > 200, qPrintable(QString::number(white, 16)));
         // A screen-sized decode of it works too.
