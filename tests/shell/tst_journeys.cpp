@@ -3,6 +3,7 @@
 // clicks on list items and drops. They catch wiring that per-handler tests
 // cannot see: a rule nobody connected, a key that meets a stale item.
 
+#include "../viewer/imaging/ImageCompare.h"
 #include "../viewer/player/PlayerFakes.h"
 
 #include "common/AppState.h"
@@ -36,6 +37,8 @@
 #include "cvnview/viewer/FullScreenForm.h"
 #include "cvnview/viewer/Player.h"
 #include "cvnview/viewer/SlideForm.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
+#include "cvnview/viewer/imaging/view/TEffectForm.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 #include "cvnview/viewer/WallpaperForm.h"
@@ -57,6 +60,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QRadioButton>
@@ -136,6 +140,7 @@ private slots:
     void imageMenuFlipThenFullScreen();
     void wallpaperFromFileMenuThenCtrlW();
     void slideShowByKey();
+    void taggedPhotoShowsUprightEverywhere();
     void flipThenSaveAsByKey();
     void extractZipFromFileListMenu();
     void extractPasswordZipFromFileMenu();
@@ -1157,6 +1162,65 @@ void TestJourneys::slideShowByKey()
     for (QWidget *w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TSlideForm *>(w));
     QVERIFY(m_main->isVisible());
+}
+
+// A phone photo stored on its side (EXIF orientation 6) looks like the
+// upright sample in the preview, full screen and the effects dialog, and
+// the status bar gives its upright size.
+void TestJourneys::taggedPhotoShowsUprightEverywhere()
+{
+    const QString corpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/exif-orientation/");
+    if (!QFileInfo::exists(corpus + QStringLiteral("Landscape_6.jpg")))
+        QSKIP("the exif-orientation corpus is not there");
+    const QImage upright = loadImage(corpus + QStringLiteral("Landscape_0.jpg")).image;
+    QVERIFY(!upright.isNull());
+    // Read in place: a link in the test folder.
+    QVERIFY(QFile::link(corpus + QStringLiteral("Landscape_6.jpg"), m_dir->filePath(QStringLiteral("p6.jpg"))));
+    auto looksUpright = [&upright](const QImage &shown) {
+        return !shown.isNull() && shown.width() > shown.height() && photoDifference(shown, upright) < 8;
+    };
+    start();
+    clickItem(QStringLiteral("p6.jpg"));
+    TPMultiImage *image = m_main->imageView();
+    QTRY_VERIFY(image->hasPicture() && image->isVisible());
+    QVERIFY(looksUpright(image->picture()));
+    auto statusSays = [this](const QString &text) {
+        for (const QLabel *label : m_main->statusBarWidget()->findChildren<QLabel *>())
+            if (label->text().contains(text))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(statusSays(QStringLiteral("JPEG  1800x1200")));
+
+    bool fullScreenUpright = false;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        if (auto *form = qobject_cast<TFullScreenForm *>(dialog)) {
+            form->show();
+            fullScreenUpright = QTest::qWaitForWindowExposed(form) && looksUpright(form->Image1->picture());
+            QTest::keyClick(form, Qt::Key_Escape);
+        }
+        return int(QDialog::Rejected);
+    };
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view(), Qt::Key_F4);
+    QVERIFY(fullScreenUpright);
+
+    bool effectsUpright = false;
+    m_dialogs->dialogHandler = [&](QDialog *dialog) {
+        if (auto *form = qobject_cast<TEffectForm *>(dialog))
+            effectsUpright = looksUpright(form->previewer().source());
+        return int(QDialog::Rejected);
+    };
+    QMenu *menu = m_main->popup(QStringLiteral("ImagePopup"));
+    QTest::mousePress(image, Qt::RightButton, {}, image->rect().center());
+    QTRY_VERIFY(menu->isVisible());
+    clickMenuItem(menu, QStringLiteral("Advanced1"));
+    QMenu *advanced = m_main->action(QStringLiteral("Advanced1"))->menu();
+    QTRY_VERIFY(advanced && advanced->isVisible());
+    clickMenuItem(advanced, QStringLiteral("MoreEffects1"));
+    QTRY_VERIFY(effectsUpright);
+    QVERIFY(looksUpright(image->picture()));
+
+    QVERIFY(m_dialogs->messages.isEmpty());
 }
 
 void TestJourneys::flipThenSaveAsByKey()

@@ -7,10 +7,12 @@
 #include "cvnview/viewer/SlideForm.h"
 #include "cvnview/viewer/SlideShow.h"
 #include "cvnview/viewer/SlideShowCommand.h"
+#include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/view/TPMultiImage.h"
 #include "cvnview/viewer/preview/TGIFImage.h"
 #include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
+#include "../imaging/ImageCompare.h"
 
 #include <QAction>
 #include <QDir>
@@ -125,6 +127,8 @@ private slots:
     void keysByMode();
     void addToListBox();
     void iconKeepsItsOwnDisplay();
+    void taggedPhotosComeOutUpright_data();
+    void taggedPhotosComeOutUpright();
 };
 
 // ---- order ----
@@ -669,6 +673,29 @@ void TestSlideShow::iconKeepsItsOwnDisplay()
     QVERIFY(!form->image()->autoSize());
     QVERIFY(form->image()->center());
     QCOMPARE(form->statusText(), QStringLiteral("Slide 2 of 2 - bmp-24bpp-mask.ico"));
+}
+
+void TestSlideShow::taggedPhotosComeOutUpright_data()
+{
+    QTest::addColumn<int>("orientation");
+    for (int i = 1; i <= 8; ++i)
+        QTest::addRow("orientation %d", i) << i;
+}
+
+// Each sample photo, prepared for an 800 x 600 screen, looks like the
+// untagged one.
+void TestSlideShow::taggedPhotosComeOutUpright()
+{
+    QFETCH(int, orientation);
+    const QString corpus = QStringLiteral(CORVINA_SHARED_DIR "/corpora/exif-orientation/");
+    const QImage upright = loadImage(corpus + QStringLiteral("Landscape_0.jpg")).image;
+    if (upright.isNull())
+        QSKIP("the exif-orientation corpus is not there");
+    const PreparedSlide slide =
+        SlidePrefetcher::prepare(corpus + QStringLiteral("Landscape_%1.jpg").arg(orientation), QSize(800, 600));
+    QVERIFY2(slide.error.isEmpty(), qPrintable(slide.error));
+    QCOMPARE(slide.image.size(), QSize(800, 533));
+    QVERIFY(photoDifference(slide.image, upright) < 8);
 }
 
 QTEST_MAIN(TestSlideShow)
