@@ -3,6 +3,7 @@
 #include "common/Application.h"
 #include "common/FileMask.h"
 #include "common/NativePath.h"
+#include "cvnview/browser/FileListThumbnails.h"
 #include "cvnview/browser/FolderModel.h"
 #include "cvnview/browser/FolderReader.h"
 #include "cvnview/browser/PathComboBox.h"
@@ -162,6 +163,8 @@ TFileList::TFileList(QWidget *parent)
     m_listView->setResizeMode(QListView::Adjust);
     m_listView->setTextElideMode(Qt::ElideMiddle);
     m_listView->setItemDelegate(m_itemDelegate);
+    m_thumbnails = new FileListThumbnails(
+        m_listView, m_model, [this](int row) { return nativePath(row); }, this);
 
     connect(m_selection, &QItemSelectionModel::currentChanged, this, &TFileList::focusChanged);
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
@@ -204,6 +207,7 @@ void TFileList::readFolder(const QString &folder)
         m_directory.clear();
         m_model->clear();
     }
+    m_thumbnails->reset();
     if (m_viewStyle == ViewStyle::SmallIcons || m_viewStyle == ViewStyle::List)
         updateItemSize();
     emit directoryChanged(m_directory);
@@ -283,6 +287,15 @@ void TFileList::setViewStyle(ViewStyle style)
     scrollToFocused();
 }
 
+void TFileList::setShowThumbnails(bool on)
+{
+    if (on == m_showThumbnails)
+        return;
+    m_showThumbnails = on;
+    if (m_viewStyle == ViewStyle::LargeIcons)
+        applyViewStyle();
+}
+
 void TFileList::attachModel(QAbstractItemView *view)
 {
     QAbstractItemView *other = view == m_treeView ? static_cast<QAbstractItemView *>(m_listView)
@@ -312,6 +325,7 @@ void TFileList::setDetailColumnWidths()
 void TFileList::applyViewStyle()
 {
     if (m_viewStyle == ViewStyle::Details) {
+        m_thumbnails->setActive(false);
         attachModel(m_treeView);
         showView(m_treeView);
         showSortIndicator();
@@ -321,7 +335,8 @@ void TFileList::applyViewStyle()
     case ViewStyle::LargeIcons:
         m_listView->setViewMode(QListView::IconMode);
         m_listView->setFlow(QListView::LeftToRight);
-        m_listView->setIconSize(QSize(32, 32));
+        m_listView->setIconSize(m_showThumbnails ? QSize(FileListThumbnails::kIconSide, FileListThumbnails::kIconSide)
+                                                 : QSize(32, 32));
         m_listView->setWordWrap(true);
         break;
     case ViewStyle::SmallIcons:
@@ -344,6 +359,7 @@ void TFileList::applyViewStyle()
     updateItemSize();
     attachModel(m_listView);
     showView(m_listView);
+    m_thumbnails->setActive(m_showThumbnails && m_viewStyle == ViewStyle::LargeIcons);
 }
 
 // The shown view takes the keys: focus given to the list goes to it.
@@ -384,8 +400,9 @@ void TFileList::updateItemSize()
     QSize grid;
     if (m_viewStyle == ViewStyle::LargeIcons) {
         // File managers' icon view: a fixed cell, long names over two lines.
-        const int width = fm.averageCharWidth() * kLargeIconColumns + 4 * margin;
-        const int height = 32 + 2 * fm.lineSpacing() + 4 * margin + 4;
+        const int width =
+            std::max(fm.averageCharWidth() * kLargeIconColumns, m_listView->iconSize().width()) + 4 * margin;
+        const int height = m_listView->iconSize().height() + 2 * fm.lineSpacing() + 4 * margin + 4;
         cell = QSize(width, height);
         grid = cell + QSize(8, 6);
     } else {

@@ -23,6 +23,7 @@ class QTreeView;
 
 namespace corvina {
 
+class FileListThumbnails;
 class FileMask;
 class FolderModel;
 class RowSelectionModel;
@@ -46,6 +47,11 @@ public:
 
     ViewStyle viewStyle() const { return m_viewStyle; }
     void setViewStyle(ViewStyle style);
+    // Pictures show as thumbnails in the large-icon view (larger cells);
+    // the other views keep their type icons.
+    bool showThumbnails() const { return m_showThumbnails; }
+    void setShowThumbnails(bool on);
+    FileListThumbnails *thumbnails() const { return m_thumbnails; }
     SortOrder sortOrder() const { return m_sortOrder; }
     // Re-sorts in memory, keeping selection and focus on the same entries.
     void setSortOrder(SortOrder order);
@@ -172,6 +178,8 @@ private:
     class ItemDelegate;
     ItemDelegate *m_itemDelegate;
     TPathComboBox *m_combo = nullptr;
+    FileListThumbnails *m_thumbnails = nullptr;
+    bool m_showThumbnails = false;
 
     QString m_directory;
     QString m_requested;

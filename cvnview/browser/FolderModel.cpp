@@ -171,8 +171,14 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == NameColumn)
-            return m_types.icon(m_types.typeIndexOf(e));
+        if (index.column() != NameColumn)
+            break;
+        if (m_thumbnailsShown && !m_thumbnails.isEmpty()) {
+            const auto it = m_thumbnails.constFind(e.name);
+            if (it != m_thumbnails.cend() && !it->isNull())
+                return *it;
+        }
+        return m_types.icon(m_types.typeIndexOf(e));
         break;
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)

@@ -7,6 +7,8 @@
 #include "cvnview/browser/FolderReader.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
 #include <QLocale>
 #include <vector>
 
@@ -41,6 +43,13 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    // Thumbnails shown in place of the type icon while shown is on, by
+    // entry name; a null icon marks a file that has none.
+    void setThumbnailsShown(bool on) { m_thumbnailsShown = on; }
+    void setThumbnail(const QString &name, const QIcon &icon) { m_thumbnails.insert(name, icon); }
+    bool hasThumbnail(const QString &name) const { return m_thumbnails.contains(name); }
+    void clearThumbnails() { m_thumbnails.clear(); }
+
     // "Size" column text: digit grouping, empty for folders.
     static QString sizeText(const FileEntry &entry, const QLocale &locale = QLocale());
 
@@ -53,6 +62,8 @@ private:
     SortOrder m_order = SortOrder::Name;
     mutable FileTypeCache m_types;
     QLocale m_locale;
+    QHash<QString, QIcon> m_thumbnails;
+    bool m_thumbnailsShown = false;
 };
 
 } // namespace corvina

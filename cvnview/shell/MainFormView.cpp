@@ -65,6 +65,7 @@ void TMainForm::ApplyOptionsToMain()
     action(QStringLiteral("TileImage1"))->setChecked(opt->checked("TileImage"));
     action(QStringLiteral("CenterImage1"))->setChecked(opt->checked("CenterImage"));
     action(QStringLiteral("AnimatedGIF1"))->setChecked(opt->checked("AnimatedGIF"));
+    fileList()->setShowThumbnails(opt->showThumbnails());
     // Loading progress reaches the bar only while the option is on.
     disconnect(m_progressConnection);
     if (opt->checked("ShowProgressBar"))

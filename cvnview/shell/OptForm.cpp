@@ -46,6 +46,8 @@ const OptionSpec *optionNamed(const char *controlName)
     return nullptr;
 }
 
+const QString kShowThumbnails = QStringLiteral("ShowThumbnails");
+
 QString subKeyPath(OptionKey key)
 {
     return settingsKey(QLatin1String(optionSubKey(key)));
@@ -175,6 +177,14 @@ void TOptForm::buildControls()
     for (int page = 0; page < pageLayouts.size(); ++page)
         (kOptionPages[page].stacked ? groupRows[page] : pageLayouts[page])->addStretch(1);
 
+    // Below the General page's designed group boxes.
+    m_showThumbnails = new QCheckBox(tr("Show thu&mbnails in large icons view"), m_pages->widget(GeneralPage));
+    m_showThumbnails->setObjectName(kShowThumbnails);
+    m_showThumbnails->setAccessibleName(tr("Show thumbnails in large icons view"));
+    m_showThumbnails->setStatusTip(tr("Show pictures as thumbnails in the large icons view"));
+    m_showThumbnails->setChecked(true);
+    pageLayouts[GeneralPage]->insertWidget(1, m_showThumbnails);
+
     auto *filterButton = new QPushButton(tr("Change Files &Filter"), m_pages->widget(FileTypesPage));
     filterButton->setObjectName(QStringLiteral("BitBtn4"));
     filterButton->setMinimumSize(121, 33);
@@ -272,6 +282,11 @@ void TOptForm::setOptionValue(Option option, int value)
     }
 }
 
+bool TOptForm::showThumbnails() const
+{
+    return m_showThumbnails->isChecked();
+}
+
 void TOptForm::StretchImageClick()
 {
     if (stretchImage())
@@ -312,6 +327,10 @@ bool TOptForm::FormCreate()
             if (option == Option::TileImage && tileImage())
                 reg.WriteBool(QLatin1String(optionSpec(Option::StretchImage).value), false); // tile wins over stretch
         }
+        // A store from before the value existed keeps the feature on.
+        reg.CloseKey();
+        reg.OpenKey(subKeyPath(OptionKey::General), false);
+        m_showThumbnails->setChecked(!reg.ValueExists(kShowThumbnails) || reg.ReadInteger(kShowThumbnails) != 0);
     } catch (const RegistryError &e) {
         showErrorBox(e.message());
         return false;
@@ -404,6 +423,9 @@ void TOptForm::BitBtn1Click()
         }
         if (batch)
             batch->commit();
+        RegistryBatch general(RegRoot::CurrentUser, subKeyPath(OptionKey::General));
+        general.writeInteger(kShowThumbnails, m_showThumbnails->isChecked() ? 1 : 0);
+        general.commit();
         m_main->ApplyOptionsToMain();
     }
     accept();

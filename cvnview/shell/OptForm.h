@@ -39,6 +39,9 @@ public:
     // The live value of an option, in its stored form.
     int optionValue(Option option) const override;
     void setOptionValue(Option option, int value);
+    // The thumbnail check box of the General page, kept beside the table's
+    // options: stored as ShowThumbnails (a DWORD) under General.
+    bool showThumbnails() const;
     int startupDirIndex() const { return startupDir() - 1; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
@@ -74,6 +77,7 @@ private:
     QTabWidget *m_pages = nullptr;
     QStatusBar *m_status = nullptr;
     QPushButton *m_ok = nullptr;
+    QCheckBox *m_showThumbnails = nullptr;
 };
 
 } // namespace corvina

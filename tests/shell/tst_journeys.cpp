@@ -29,7 +29,9 @@
 #include "cvnview/browser/RegFileForm.h"
 #include "cvnview/browser/RenameForm.h"
 #include "cvnview/browser/TargetForm.h"
+#include "cvnview/browser/ThumbnailCache.h"
 #include "cvnview/shell/AboutForm.h"
+#include "cvnview/shell/DefaultSettings.h"
 #include "cvnview/shell/HelpWindow.h"
 #include "cvnview/shell/MainForm.h"
 #include "cvnview/shell/OptForm.h"
@@ -154,6 +156,8 @@ private slots:
     void f1InAModalDialog();
     void helpMenuOpensItsPages();
     void modernFormatsPreviewAndPlay();
+    void largeIconsShowThumbnails_data();
+    void largeIconsShowThumbnails();
 
 private:
     TMainForm *start();
@@ -1765,6 +1769,74 @@ void TestJourneys::modernFormatsPreviewAndPlay()
     QCOMPARE(gif->currentFrame().pixelColor(0, 0), QColor(Qt::red));
     QTRY_COMPARE_WITH_TIMEOUT(gif->currentFrame().pixelColor(0, 0), QColor(Qt::blue), 3000);
     QVERIFY(m_dialogs->messages.isEmpty());
+void TestJourneys::largeIconsShowThumbnails_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("on, as first run leaves it") << true;
+    QTest::newRow("off by its option") << false;
+}
+
+void TestJourneys::largeIconsShowThumbnails()
+{
+    QFETCH(bool, shown);
+    const ThumbnailCache cache;
+    QDir(cache.root()).removeRecursively();
+    const QList<QColor> colors{Qt::red, Qt::blue, Qt::green};
+    for (int i = 0; i < colors.size(); ++i) {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(colors[i]);
+        QVERIFY(photo.save(m_dir->filePath(QStringLiteral("photo%1.jpg").arg(i)), "JPEG"));
+    }
+    if (!shown) {
+        WriteDefaultSettings();
+        WriteIntegerSetting(QStringLiteral("\\General"), QStringLiteral("ShowThumbnails"), 0);
+    }
+    start();
+    // View > View Style > Large Icons, through the real popups.
+    QMenu *viewMenu = show(m_main->action(QStringLiteral("View1"))->menu(), m_main);
+    clickMenuItem(viewMenu, QStringLiteral("ViewStyle1"));
+    QMenu *styles = m_main->action(QStringLiteral("ViewStyle1"))->menu();
+    QTRY_VERIFY(styles->isVisible());
+    clickMenuItem(styles, QStringLiteral("LargeIcons1"));
+    QTRY_COMPARE(m_main->fileList()->viewStyle(), ViewStyle::LargeIcons);
+
+    TFileList *list = m_main->fileList();
+    const auto rowOf = [list](const QString &name) {
+        int row = 0;
+        while (row < list->count() && list->name(row) != name)
+            ++row;
+        return row;
+    };
+    for (int i = 0; i < colors.size(); ++i) {
+        const QString name = QStringLiteral("photo%1.jpg").arg(i);
+        const QString entry =
+            cache.entryPath(ThumbnailCache::fileUri(QFile::encodeName(m_dir->filePath(name))), ThumbnailSize::Normal);
+        const QModelIndex index = view()->model()->index(rowOf(name), 0);
+        QVERIFY(index.isValid());
+        // The pane shows a few items; the others get theirs when scrolled to.
+        view()->scrollTo(index);
+        if (shown) {
+            // The picture itself, in the 4:3 shape of the photo, not a square type icon.
+            QTRY_COMPARE(index.data(Qt::DecorationRole).value<QIcon>().availableSizes(), QList<QSize>{QSize(96, 72)});
+            const QImage drawn = index.data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(96, 72)).toImage();
+            const QColor c = drawn.pixelColor(48, 36);
+            QVERIFY2(std::abs(c.red() - colors[i].red()) < 40 && std::abs(c.blue() - colors[i].blue()) < 40
+                         && std::abs(c.green() - colors[i].green()) < 40,
+                     qPrintable(c.name()));
+            QVERIFY2(QFileInfo::exists(entry), qPrintable(entry));
+        } else {
+            QVERIFY(index.data(Qt::DecorationRole).value<QIcon>().availableSizes() != QList<QSize>{QSize(96, 72)});
+        }
+    }
+    if (!shown) {
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(cache.root()));
+    }
+    // Other views keep their type icons.
+    list->setViewStyle(ViewStyle::Details);
+    const QModelIndex first = view()->model()->index(rowOf(QStringLiteral("photo0.jpg")), 0);
+    QVERIFY(first.isValid());
+    QVERIFY(first.data(Qt::DecorationRole).value<QIcon>().availableSizes() != QList<QSize>{QSize(96, 72)});
 }
 
 QTEST_MAIN(TestJourneys)
