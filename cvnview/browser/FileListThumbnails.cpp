@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 
@@ -125,14 +126,21 @@ void FileListThumbnails::onReady(const QByteArray &path, const QImage &image)
         return;
     QIcon icon;
     if (!image.isNull()) {
+        // On a square of the icon's size, sitting on the name: every cell
+        // lays out alike, and names stay in line whatever the shape.
         const qreal ratio = m_view->devicePixelRatioF();
         const int side = qRound(kIconSide * ratio);
         QImage shown = image;
         if (shown.width() > side || shown.height() > side)
             shown = shown.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPixmap pixmap = QPixmap::fromImage(shown);
-        pixmap.setDevicePixelRatio(ratio);
-        icon = QIcon(pixmap);
+        QPixmap square(side, side);
+        square.fill(Qt::transparent);
+        {
+            QPainter painter(&square);
+            painter.drawImage(QPoint((side - shown.width()) / 2, side - shown.height()), shown);
+        }
+        square.setDevicePixelRatio(ratio);
+        icon = QIcon(square);
     }
     m_model->setThumbnail(*it, icon);
     m_view->viewport()->update();

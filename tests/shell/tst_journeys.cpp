@@ -1800,6 +1800,16 @@ void TestJourneys::largeIconsShowThumbnails()
     clickMenuItem(styles, QStringLiteral("LargeIcons1"));
     QTRY_COMPARE(m_main->fileList()->viewStyle(), ViewStyle::LargeIcons);
 
+    const auto isPicture = [](const QModelIndex &index, const QColor &color) {
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        if (icon.availableSizes() != QList<QSize>{QSize(96, 96)})
+            return false;
+        const QImage drawn = icon.pixmap(QSize(96, 96)).toImage();
+        const QColor top = drawn.pixelColor(48, 10);
+        const QColor c = drawn.pixelColor(48, 96 - 36);
+        return top.alpha() == 0 && std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40
+            && std::abs(c.blue() - color.blue()) < 40;
+    };
     TFileList *list = m_main->fileList();
     const auto rowOf = [list](const QString &name) {
         int row = 0;
@@ -1816,16 +1826,11 @@ void TestJourneys::largeIconsShowThumbnails()
         // The pane shows a few items; the others get theirs when scrolled to.
         view()->scrollTo(index);
         if (shown) {
-            // The picture itself, in the 4:3 shape of the photo, not a square type icon.
-            QTRY_COMPARE(index.data(Qt::DecorationRole).value<QIcon>().availableSizes(), QList<QSize>{QSize(96, 72)});
-            const QImage drawn = index.data(Qt::DecorationRole).value<QIcon>().pixmap(QSize(96, 72)).toImage();
-            const QColor c = drawn.pixelColor(48, 36);
-            QVERIFY2(std::abs(c.red() - colors[i].red()) < 40 && std::abs(c.blue() - colors[i].blue()) < 40
-                         && std::abs(c.green() - colors[i].green()) < 40,
-                     qPrintable(c.name()));
+            // The picture itself (4:3, at the foot of its square), not the type icon.
+            QTRY_VERIFY(isPicture(index, colors[i]));
             QVERIFY2(QFileInfo::exists(entry), qPrintable(entry));
         } else {
-            QVERIFY(index.data(Qt::DecorationRole).value<QIcon>().availableSizes() != QList<QSize>{QSize(96, 72)});
+            QVERIFY(!isPicture(index, colors[i]));
         }
     }
     if (!shown) {
@@ -1836,7 +1841,7 @@ void TestJourneys::largeIconsShowThumbnails()
     list->setViewStyle(ViewStyle::Details);
     const QModelIndex first = view()->model()->index(rowOf(QStringLiteral("photo0.jpg")), 0);
     QVERIFY(first.isValid());
-    QVERIFY(first.data(Qt::DecorationRole).value<QIcon>().availableSizes() != QList<QSize>{QSize(96, 72)});
+    QVERIFY(!isPicture(first, colors[0]));
 }
 
 QTEST_MAIN(TestJourneys)
