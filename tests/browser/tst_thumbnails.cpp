@@ -113,6 +113,7 @@ private slots:
     void badEntryIsRegenerated_data();
     void badEntryIsRegenerated();
     void failureIsRecordedOnce();
+    void sharedRepositoryIsReadOnly();
     void exifThumbnailWhenLargeEnough_data();
     void exifThumbnailWhenLargeEnough();
     void awkwardPictures_data();
@@ -306,6 +307,35 @@ void TestThumbnails::failureIsRecordedOnce()
     QVERIFY(none.image.isNull());
     QVERIFY(!none.failed);
     QVERIFY(!QFileInfo::exists(m_cache->failurePath(ThumbnailCache::fileUri(QFile::encodeName(text)))));
+}
+
+void TestThumbnails::sharedRepositoryIsReadOnly()
+{
+    // A medium made elsewhere: its thumbnails beside the files, named by
+    // the relative URI, written by another program (Qt's writer here).
+    const QString photo = m_photos + QStringLiteral("/on disc #1.jpg");
+    writeFile(photo, jpegBytes(QSize(640, 480), Qt::red));
+    const QByteArray relative = "./on%20disc%20%231.jpg";
+    const QString shared = m_photos + QStringLiteral("/.sh_thumbnails/normal");
+    QVERIFY(QDir().mkpath(shared));
+    QImage purple(128, 96, QImage::Format_RGB32);
+    purple.fill(QColor(128, 0, 128));
+    purple.setText(QStringLiteral("Thumb::URI"), QString::fromLatin1(relative));
+    purple.setText(QStringLiteral("Thumb::MTime"), QString::number(sourceOf(photo).mtime));
+    QVERIFY(purple.save(shared + u'/' + ThumbnailCache::entryName(relative), "PNG"));
+    const QStringList before = treeOf(m_photos);
+
+    const ThumbnailOutcome made = ThumbnailLoader::make(*m_cache, QFile::encodeName(photo), ThumbnailSize::Normal);
+    QVERIFY(made.fromCache);
+    QVERIFY(isMostly(made.image, QColor(128, 0, 128)));
+    QCOMPARE(treeOf(m_photos), before);
+
+    // Stale there too: made afresh, into the user's cache only.
+    setMtime(photo, 1'700'000'000);
+    const ThumbnailOutcome fresh = ThumbnailLoader::make(*m_cache, QFile::encodeName(photo), ThumbnailSize::Normal);
+    QVERIFY(!fresh.fromCache);
+    QVERIFY(isMostly(fresh.image, Qt::red));
+    QCOMPARE(treeOf(m_photos), before);
 }
 
 void TestThumbnails::exifThumbnailWhenLargeEnough_data()
