@@ -3,9 +3,10 @@
 //   over the same files in the same run (two processes, one per core);
 //   warm cache: opening the folder in the large-icon view until every
 //   visible thumbnail is painted (goal: under 100 ms);
-//   opening and scrolling the folder with thumbnails on and off.
+//   opening and scrolling the folder with thumbnails on and off, and the
+//   same for a folder of many other files (default 100,000).
 // Run on demand, in private folders:
-//   tests/run-isolated.sh ./build/bench/browser/bench_thumbnails /data/photos [count]
+//   tests/run-isolated.sh ./build/bench/browser/bench_thumbnails /data/photos [count] [other files]
 // The photos are made once into the folder given (count, default 1,000).
 
 #include "cvnview/browser/FileList.h"
@@ -200,22 +201,9 @@ void openAndScroll(TFileList &list, const QString &folder, double *openMs, doubl
     *scrollMs = double(timer.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void timePhotos(TFileList &list, const QString &folder, const QStringList &paths, const QString &cacheRoot)
 {
-    QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PHOTO_FOLDER [COUNT]\n", argv[0]);
-        return 2;
-    }
-    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-    const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
-    const QStringList paths = ensurePhotos(folder, count);
-    const QString cacheRoot = ThumbnailCache().root();
-    std::printf("%d photos of %dx%d in %s; cache %s\n", count, kPhotoSize.width(), kPhotoSize.height(),
-                qPrintable(folder), qPrintable(cacheRoot));
-
+    const int count = int(paths.size());
     // Both read the files once first, so neither pays for the disk alone.
     vipsThumbnails(paths.mid(0, std::min<qsizetype>(paths.size(), 4)));
     const double vips = vipsThumbnails(paths);
@@ -244,13 +232,6 @@ int main(int argc, char **argv)
         loop.exec();
     }
 
-    TFileList list;
-    list.resize(1024, 700);
-    list.setMask(QStringLiteral("*.*"));
-    list.setViewStyle(ViewStyle::LargeIcons);
-    list.setShowThumbnails(true);
-    list.show();
-    QCoreApplication::processEvents();
     std::vector<double> warm;
     int visible = 0;
     for (int run = 0; run < 5; ++run)
@@ -258,14 +239,52 @@ int main(int argc, char **argv)
     std::sort(warm.begin(), warm.end());
     std::printf("warm cache, opening the folder until %d visible thumbnails are painted: median %.1f ms (best %.1f)\n",
                 visible, warm[warm.size() / 2], warm.front());
+}
 
-    for (const bool on : {false, true}) {
-        list.setShowThumbnails(on);
-        double open = 0, scroll = 0;
-        int pages = 0;
-        openAndScroll(list, folder, &open, &scroll, &pages);
-        std::printf("large icons, thumbnails %s: open %.1f ms, scroll %d pages %.1f ms (%.2f ms a page)\n",
-                    on ? "on " : "off", open, pages, scroll, scroll / std::max(1, pages));
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PHOTO_FOLDER [COUNT [OTHER_FILES]]\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    // A count of 0 times only the folder of other files.
+    const int count = argc > 2 ? std::max(0, std::atoi(argv[2])) : 1000;
+    const QStringList paths = ensurePhotos(folder, count);
+    const QString cacheRoot = ThumbnailCache().root();
+    std::printf("%d photos of %dx%d in %s; cache %s\n", count, kPhotoSize.width(), kPhotoSize.height(),
+                qPrintable(folder), qPrintable(cacheRoot));
+
+    TFileList list;
+    list.resize(1024, 700);
+    list.setMask(QStringLiteral("*.*"));
+    list.setViewStyle(ViewStyle::LargeIcons);
+    list.setShowThumbnails(true);
+    list.show();
+    QCoreApplication::processEvents();
+    if (count > 0)
+        timePhotos(list, folder, paths, cacheRoot);
+
+    const int others = argc > 3 ? std::max(0, std::atoi(argv[3])) : 100000;
+    QTemporaryDir many;
+    for (int i = 0; i < others; ++i) {
+        QFile f(many.filePath(QStringLiteral("file-%1.dat").arg(i, 6, 10, QLatin1Char('0'))));
+        f.open(QIODevice::WriteOnly);
+    }
+    for (const auto &[what, where] : {std::pair{"photos", folder}, std::pair{"other files", many.path()}}) {
+        if (count == 0 && where == folder)
+            continue;
+        for (const bool on : {false, true}) {
+            list.setShowThumbnails(on);
+            double open = 0, scroll = 0;
+            int pages = 0;
+            openAndScroll(list, where, &open, &scroll, &pages);
+            std::printf("%s, large icons, thumbnails %s: open %.1f ms, scroll %d pages %.1f ms (%.2f ms a page)\n",
+                        what, on ? "on " : "off", open, pages, scroll, scroll / std::max(1, pages));
+        }
     }
     return 0;
 }
