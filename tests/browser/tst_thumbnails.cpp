@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -436,49 +437,64 @@ void TestThumbnails::writesOnlyInsideTheCache()
 
 void TestThumbnails::cancelledWorkIsNotDelivered()
 {
-    // Enough decoding that the queue is still long when the folder changes.
-    QList<ThumbnailSource> first;
-    for (int i = 0; i < 24; ++i) {
-        const QString path = m_photos + QStringLiteral("/a%1.jpg").arg(i);
-        writeFile(path, jpegBytes(QSize(1200, 900), Qt::magenta, 95));
-        first << ThumbnailSource{QFile::encodeName(path), 0, 0};
-    }
-    QList<ThumbnailSource> second;
-    for (int i = 0; i < 3; ++i) {
-        const QString path = m_photos + QStringLiteral("/b%1.jpg").arg(i);
-        writeFile(path, jpegBytes(QSize(100, 80), Qt::cyan));
-        second << ThumbnailSource{QFile::encodeName(path), 0, 0};
-    }
+    const auto photos = [this](const QString &prefix, int count) {
+        QList<ThumbnailSource> list;
+        for (int i = 0; i < count; ++i) {
+            const QString path = m_photos + QStringLiteral("/%1%2.jpg").arg(prefix).arg(i);
+            writeFile(path, jpegBytes(QSize(300, 200), Qt::magenta));
+            list << ThumbnailSource{QFile::encodeName(path), 0, 0};
+        }
+        return list;
+    };
+    const QList<ThumbnailSource> first = photos(QStringLiteral("a"), 12);
+    const QList<ThumbnailSource> second = photos(QStringLiteral("b"), 3);
     ThumbnailLoader loader(*m_cache);
     QSignalSpy ready(&loader, &ThumbnailLoader::thumbnailReady);
+    const auto deliveredPaths = [&ready] {
+        QList<QByteArray> paths;
+        for (const QList<QVariant> &args : ready)
+            paths << args.at(0).toByteArray();
+        return paths;
+    };
+    // The pool's threads are held while the requests change, so what is
+    // dropped is decided by the queue alone, not by how fast decoding is.
+    QSemaphore hold;
+    const auto holdPool = [&] {
+        for (int i = 0; i < loader.pool()->maxThreadCount(); ++i)
+            loader.pool()->start([&hold] { hold.acquire(); });
+    };
+    const auto releasePool = [&] { hold.release(loader.pool()->maxThreadCount()); };
+
+    // A folder change: nothing of the old folder is made or delivered.
+    holdPool();
     loader.want(first);
-    loader.cancelAll(); // a folder change
+    loader.cancelAll();
     loader.want(second);
+    releasePool();
     QTRY_VERIFY(loader.isIdle());
+    QTest::qWait(50);
+    QList<QByteArray> got = deliveredPaths();
+    std::sort(got.begin(), got.end());
+    QCOMPARE(got, QList<QByteArray>({second[0].path, second[1].path, second[2].path}));
+    QCOMPARE(treeOf(m_cache->root()).filter(QStringLiteral("normal/")).size(), 3);
+
+    // A scroll: the new list replaces the old, in its own order (most
+    // wanted first); what scrolled away is never started.
+    ready.clear();
+    holdPool();
+    loader.want(first);
+    loader.want({first[7], first[3], first[9]});
+    releasePool();
     QTRY_COMPARE(ready.count(), 3);
     QTest::qWait(50);
+    got = deliveredPaths();
     QCOMPARE(ready.count(), 3);
-    QSet<QByteArray> delivered;
-    for (const QList<QVariant> &args : ready)
-        delivered.insert(args.at(0).toByteArray());
-    QCOMPARE(delivered, QSet<QByteArray>({second[0].path, second[1].path, second[2].path}));
-    // At most the two already running were made for the old folder.
-    QVERIFY(treeOf(m_cache->root()).filter(u"normal/"_qs).size() <= 3 + 2);
-
-    // A scroll: the new list replaces the old, the new ones come first.
-    ready.clear();
-    QList<ThumbnailSource> scrolled = first.mid(5);
-    loader.want(scrolled);
-    QTRY_VERIFY(ready.count() >= 1);
-    const int before = int(ready.count());
-    loader.want({first.first()});
-    QTRY_VERIFY(loader.isIdle());
-    QTest::qWait(50);
-    QVERIFY2(ready.count() <= before + 3, qPrintable(QString::number(ready.count())));
-    bool got = false;
-    for (const QList<QVariant> &args : ready)
-        got = got || args.at(0).toByteArray() == first.first().path;
-    QVERIFY(got);
+    QVERIFY(got.first() == first[7].path || got.first() == first[3].path);
+    std::sort(got.begin(), got.end());
+    QList<QByteArray> expected{first[7].path, first[3].path, first[9].path};
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(got, expected);
+    QCOMPARE(treeOf(m_cache->root()).filter(QStringLiteral("normal/")).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestThumbnails)
