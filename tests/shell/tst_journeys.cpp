@@ -1769,6 +1769,8 @@ void TestJourneys::modernFormatsPreviewAndPlay()
     QCOMPARE(gif->currentFrame().pixelColor(0, 0), QColor(Qt::red));
     QTRY_COMPARE_WITH_TIMEOUT(gif->currentFrame().pixelColor(0, 0), QColor(Qt::blue), 3000);
     QVERIFY(m_dialogs->messages.isEmpty());
+}
+
 void TestJourneys::largeIconsShowThumbnails_data()
 {
     QTest::addColumn<bool>("shown");
