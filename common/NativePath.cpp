@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <sys/stat.h>
@@ -223,7 +224,10 @@ QString openablePath(const QByteArray &native)
     const ssize_t n = ::readlink(link.constData(), current, sizeof current);
     if (n == native.size() && QByteArray::fromRawData(current, n) == native)
         return QFile::decodeName(link);
-    const QByteArray temporary = link + ".new" + QByteArray::number(::getpid());
+    // Threads of this process may make links at once: each its own name.
+    static std::atomic<unsigned> serial{0};
+    const QByteArray temporary =
+        link + ".new" + QByteArray::number(::getpid()) + '-' + QByteArray::number(serial.fetch_add(1));
     ::unlink(temporary.constData());
     if (::symlink(native.constData(), temporary.constData()) != 0)
         return QString();

@@ -1,5 +1,7 @@
 #include "cvnview/browser/ThumbnailLoader.h"
 
+#include "common/NativePath.h"
+
 #include "cvnview/viewer/imaging/ExifOrientation.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/JpegCodec.h"
@@ -85,7 +87,11 @@ ThumbnailOutcome ThumbnailLoader::make(const ThumbnailCache &cache, const QByteA
         outcome.failed = true;
         return outcome;
     }
-    const QString name = QFile::decodeName(path);
+    // The kit opens text paths: a name that is not UTF-8 goes through a
+    // private link to its bytes, never through its look-alike spelling.
+    const QString name = openablePath(path);
+    if (name.isEmpty())
+        return outcome;
     const ImageInfo info = queryImageInfo(name);
     if (info.formatName.isEmpty())
         return outcome; // not a picture: nothing to record

@@ -120,6 +120,7 @@ private slots:
     void awkwardPictures_data();
     void awkwardPictures();
     void writesOnlyInsideTheCache();
+    void nameBytesReachThatFile();
     void cancelledWorkIsNotDelivered();
 
 private:
@@ -433,6 +434,24 @@ void TestThumbnails::writesOnlyInsideTheCache()
     const ThumbnailOutcome own = ThumbnailLoader::make(*m_cache, QFile::encodeName(entry), ThumbnailSize::Normal);
     QVERIFY(own.image.isNull());
     QCOMPARE(treeOf(m_cache->root()), cacheBefore);
+}
+
+// A name that is not UTF-8 beside the file its lossy spelling names: each
+// gets the thumbnail of its own picture.
+void TestThumbnails::nameBytesReachThatFile()
+{
+    const QByteArray folder = QFile::encodeName(m_photos) + '/';
+    const QByteArray odd = folder + "\xff\xfe.jpg";
+    const QByteArray lookAlike = folder + "\xef\xbf\xbd\xef\xbf\xbd.jpg";
+    test::writeNativeFile(odd, jpegBytes(QSize(40, 30), Qt::red));
+    test::writeNativeFile(lookAlike, jpegBytes(QSize(40, 30), Qt::blue));
+    const ThumbnailOutcome made = ThumbnailLoader::make(*m_cache, odd, ThumbnailSize::Normal);
+    const ThumbnailOutcome other = ThumbnailLoader::make(*m_cache, lookAlike, ThumbnailSize::Normal);
+    ::unlink(odd.constData()); // the temporary folder cannot remove it by text
+    QVERIFY(!made.image.isNull() && !other.image.isNull());
+    QVERIFY2(made.image.pixelColor(20, 15).red() > 200 && made.image.pixelColor(20, 15).blue() < 60,
+             qPrintable(made.image.pixelColor(20, 15).name()));
+    QVERIFY(other.image.pixelColor(20, 15).blue() > 200);
 }
 
 void TestThumbnails::cancelledWorkIsNotDelivered()
