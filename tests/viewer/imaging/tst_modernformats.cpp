@@ -67,27 +67,6 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-// Mean channel difference of two pictures of one size reduced to 90 x 60,
-// leaving out the middle where each corpus photo names its orientation.
-double meanDifference(const QImage &a, const QImage &b)
-{
-    const QImage x =
-        a.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    const QImage y =
-        b.scaled(90, 60, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    int n = 0;
-    for (int r = 0; r < 60; ++r)
-        for (int c = 0; c < 90; ++c) {
-            if (c > 25 && c < 65 && r > 15 && r < 45)
-                continue;
-            const QRgb p = x.pixel(c, r), q = y.pixel(c, r);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-            n += 3;
-        }
-    return sum / n;
-}
-
 void putBe32(QByteArray &b, qsizetype at, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -290,15 +269,15 @@ void TestModernFormats::showsPhotosUpright()
     const LoadResult loaded = loadImage(path(output));
     QVERIFY2(loaded.ok(), qPrintable(loaded.error));
     QCOMPARE(loaded.image.size(), upright.size());
-    QVERIFY2(meanDifference(loaded.image, upright) < 12,
-             qPrintable(QString::number(meanDifference(loaded.image, upright))));
+    QVERIFY2(photoDifference(loaded.image, upright) < 12,
+             qPrintable(QString::number(photoDifference(loaded.image, upright))));
     // A reduced decode is upright too, and fills the upright target.
     LoadOptions small;
     small.targetSize = QSize(450, 300);
     const LoadResult reduced = loadImage(path(output), small);
     QVERIFY2(reduced.ok(), qPrintable(reduced.error));
     QVERIFY(reduced.image.width() >= 450 && reduced.image.width() > reduced.image.height());
-    QVERIFY(meanDifference(reduced.image, upright) < 12);
+    QVERIFY(photoDifference(reduced.image, upright) < 12);
 }
 
 void TestModernFormats::playsAnimatedWebp()
