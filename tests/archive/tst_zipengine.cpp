@@ -1,6 +1,8 @@
 #include "cvnview/archive/ZipEngine.h"
 #include "tests/support/TestSupport.h"
 
+#include "ZipFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,58 +27,17 @@ using test::writeFile;
 namespace {
 
 // One entry of an archive made with libzip for a test.
-struct Item {
+struct Item : test::ZipItem {
     Item(QByteArray n, QByteArray d, quint32 mode = 0, zip_uint16_t em = ZIP_EM_NONE, QByteArray pw = {}, time_t t = 0)
-        : name(std::move(n))
-        , data(std::move(d))
-        , unixMode(mode)
-        , encryption(em)
-        , password(std::move(pw))
-        , mtime(t)
+        : ZipItem{std::move(n), std::move(d), mode, em, std::move(pw), {}, t}
     {
     }
-    QByteArray name;
-    QByteArray data;
-    quint32 unixMode = 0; // S_IFLNK makes a link whose target is data
-    zip_uint16_t encryption = ZIP_EM_NONE;
-    QByteArray password;
-    time_t mtime = 0;
 };
 
+using test::headerOf;
 void makeZip(const QString &path, const QList<Item> &items)
 {
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    QVERIFY(za);
-    for (const Item &item : items) {
-        zip_int64_t index;
-        if (item.name.endsWith('/')) {
-            index = zip_dir_add(za, item.name.constData(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t *src = zip_source_buffer(za, item.data.constData(), zip_uint64_t(item.data.size()), 0);
-            index = zip_file_add(za, item.name.constData(), src, ZIP_FL_ENC_RAW);
-        }
-        QVERIFY2(index >= 0, zip_strerror(za));
-        if (item.unixMode)
-            zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, item.unixMode << 16);
-        if (item.encryption != ZIP_EM_NONE)
-            QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(index), item.encryption, item.password.constData()), 0);
-        if (item.mtime)
-            zip_file_set_mtime(za, zip_uint64_t(index), item.mtime, 0);
-    }
-    QVERIFY2(zip_close(za) == 0, zip_strerror(za));
-}
-
-// Offset of the central (or local) header of the entry stored as name.
-qsizetype headerOf(const QByteArray &zip, const QByteArray &name, bool central)
-{
-    const QByteArray sig = central ? QByteArray("PK\x01\x02", 4) : QByteArray("PK\x03\x04", 4);
-    const int nameAt = central ? 46 : 30;
-    for (qsizetype at = zip.indexOf(sig); at >= 0; at = zip.indexOf(sig, at + 1)) {
-        if (zip.mid(at + nameAt, name.size()) == name)
-            return at;
-    }
-    return -1;
+    test::makeZip(path, items);
 }
 
 void patch32(QByteArray &zip, qsizetype at, quint32 value)

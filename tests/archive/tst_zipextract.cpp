@@ -11,6 +11,8 @@
 #include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
+#include "ZipFixture.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,48 +32,20 @@ using test::readFile;
 
 namespace {
 
-struct Item {
+struct Item : test::ZipItem {
+    // A password makes the entry use traditional encryption.
     Item(QByteArray n, QByteArray d, time_t t = 0, QByteArray pw = {})
-        : name(std::move(n))
-        , data(std::move(d))
-        , mtime(t)
-        , password(std::move(pw))
+        : ZipItem{
+            std::move(n), std::move(d), 0, pw.isEmpty() ? zip_uint16_t(ZIP_EM_NONE) : zip_uint16_t(ZIP_EM_TRAD_PKWARE),
+            pw,           {},           t}
     {
     }
-    QByteArray name;
-    QByteArray data;
-    time_t mtime = 0;
-    QByteArray password; // traditional encryption when set
 };
 
+using test::headerOf;
 void makeZip(const QString &path, const QList<Item> &items)
 {
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    QVERIFY(za);
-    for (const Item &item : items) {
-        zip_source_t *src = zip_source_buffer(za, item.data.constData(), zip_uint64_t(item.data.size()), 0);
-        const zip_int64_t index = zip_file_add(za, item.name.constData(), src, ZIP_FL_ENC_UTF_8);
-        QVERIFY2(index >= 0, zip_strerror(za));
-        if (!item.password.isEmpty())
-            QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, item.password.constData()),
-                     0);
-        if (item.mtime)
-            zip_file_set_mtime(za, zip_uint64_t(index), item.mtime, 0);
-    }
-    QVERIFY2(zip_close(za) == 0, zip_strerror(za));
-}
-
-// Offset of the central (or local) header of the entry stored as name.
-qsizetype headerOf(const QByteArray &zip, const QByteArray &name, bool central)
-{
-    const QByteArray sig = central ? QByteArray("PK\x01\x02", 4) : QByteArray("PK\x03\x04", 4);
-    const int nameAt = central ? 46 : 30;
-    for (qsizetype at = zip.indexOf(sig); at >= 0; at = zip.indexOf(sig, at + 1)) {
-        if (zip.mid(at + nameAt, name.size()) == name)
-            return at;
-    }
-    return -1;
+    test::makeZip(path, items);
 }
 
 // Every file below dir, relative, sorted, hidden ones too.

@@ -8,6 +8,8 @@
 #include "tests/support/BasicCommandHost.h"
 #include "tests/support/TestSupport.h"
 
+#include "ZipFixture.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QStatusBar>
@@ -23,45 +25,22 @@ using test::writeFile;
 
 namespace {
 
-struct Item {
+struct Item : test::ZipItem {
     Item(QByteArray n, QByteArray d, bool locked = false, QByteArray note = {}, time_t t = 0)
-        : name(std::move(n))
-        , data(std::move(d))
-        , encrypted(locked)
-        , comment(std::move(note))
-        , mtime(t)
+        : ZipItem{std::move(n),
+                  std::move(d),
+                  0,
+                  locked ? zip_uint16_t(ZIP_EM_TRAD_PKWARE) : zip_uint16_t(ZIP_EM_NONE),
+                  locked ? QByteArray("secret") : QByteArray(),
+                  std::move(note),
+                  t}
     {
     }
-    QByteArray name;
-    QByteArray data;
-    bool encrypted = false;
-    QByteArray comment;
-    time_t mtime = 0;
 };
 
 void makeZip(const QString &path, const QList<Item> &items)
 {
-    int err = 0;
-    zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    QVERIFY(za);
-    for (const Item &item : items) {
-        zip_int64_t index;
-        if (item.name.endsWith('/')) {
-            index = zip_dir_add(za, item.name.constData(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t *src = zip_source_buffer(za, item.data.constData(), zip_uint64_t(item.data.size()), 0);
-            index = zip_file_add(za, item.name.constData(), src, ZIP_FL_ENC_RAW);
-        }
-        QVERIFY2(index >= 0, zip_strerror(za));
-        if (item.encrypted)
-            QCOMPARE(zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, "secret"), 0);
-        if (!item.comment.isEmpty())
-            zip_file_set_comment(za, zip_uint64_t(index), item.comment.constData(), zip_uint16_t(item.comment.size()),
-                                 0);
-        if (item.mtime)
-            zip_file_set_mtime(za, zip_uint64_t(index), item.mtime, 0);
-    }
-    QVERIFY2(zip_close(za) == 0, zip_strerror(za));
+    test::makeZip(path, items);
 }
 
 QByteArray compressible(qsizetype size)
