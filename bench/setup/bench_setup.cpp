@@ -6,69 +6,33 @@
 #include "setup/AssociationRemover.h"
 #include "setup/Installer.h"
 #include "setup/RunningCheck.h"
-
-#include "common/InstanceChannel.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include "setup/SetupForm.h"
 #include "setup/SetupPaths.h"
 
+#include "bench/FirstPaint.h"
 #include "common/Application.h"
 #include "common/Dialogs.h"
+#include "common/InstanceChannel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace corvina;
 using namespace corvina::setup;
 
 namespace {
-
-double secondsSinceProcessStart()
-{
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble();
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return now.tv_sec + now.tv_nsec / 1e9 - startTicks / sysconf(_SC_CLK_TCK);
-}
-
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && !m_done) {
-            m_done = true;
-            std::printf("window painted %.1f ms after process start\n", secondsSinceProcessStart() * 1000);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_done = false;
-};
 
 // Answers Yes to the questions (No to "Run Corvina now?") and OK to boxes.
 class Answers : public DialogProvider {
@@ -194,7 +158,7 @@ int main(int argc, char **argv)
     auto associations = makeAssociationRemover();
     Installer installer(QString(), running.get(), associations.get());
     TSetupForm form(&installer);
-    FirstPaint probe;
+    bench::FirstPaint probe("window painted, ms from process start:");
     form.installEventFilter(&probe);
     form.show();
     return CorvinaApplication::exec();
