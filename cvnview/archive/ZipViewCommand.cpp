@@ -1,6 +1,7 @@
 #include "cvnview/archive/ZipViewCommand.h"
 
 #include "common/AppState.h"
+#include "common/BusyPointer.h"
 #include "common/Dialogs.h"
 #include "cvnview/archive/ZipListingPane.h"
 
@@ -16,15 +17,6 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("corvina::ZipViewCommand", text);
 }
-
-// The hourglass while the archive is read or rewritten.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 void showResult(const ZipResultMessage &message, QWidget *parent)
 {

@@ -1,6 +1,7 @@
 #include "cvnview/browser/LaunchCommand.h"
 
 #include "common/AppState.h"
+#include "common/BusyPointer.h"
 #include "common/Dialogs.h"
 #include "cvnview/browser/DesktopEntries.h"
 #include "cvnview/browser/FileManagerBus.h"
@@ -25,15 +26,6 @@ QString withoutSlash(const QString &folder)
 {
     return folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
 }
-
-// Shows the busy pointer while gio works.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 } // namespace
 

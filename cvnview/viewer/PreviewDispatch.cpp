@@ -1,5 +1,6 @@
 #include "cvnview/viewer/PreviewDispatch.h"
 
+#include "common/BusyPointer.h"
 #include "common/Dialogs.h"
 #include "common/Paths.h"
 #include "cvnview/viewer/FileKind.h"
@@ -32,15 +33,6 @@ QString cannotOpen()
 {
     return QCoreApplication::translate("corvina::TMainForm", "Cannot open this file!");
 }
-
-// The hourglass while a file opens, gone however the open ends.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-};
 
 } // namespace
 
