@@ -1,5 +1,6 @@
 // Header query per file over a folder of 1,000 pictures of every format,
 // and reduced-scale against full JPEG decoding of a 24-megapixel photo.
+#include "bench/imaging/BenchPhoto.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 
@@ -10,19 +11,9 @@
 #include <benchmark/benchmark.h>
 
 using namespace corvina;
+using bench::photo;
 
 namespace {
-
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
-    }
-    return ImageOps::blur(img, 2);
-}
 
 struct Fixture {
     QTemporaryDir dir;

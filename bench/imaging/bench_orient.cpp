@@ -1,6 +1,7 @@
 // Photos with an EXIF orientation: showing a 12-megapixel JPEG tagged to be
 // turned against the same file untagged, and a lossless quarter turn saved
 // to a new file against jpegtran doing the same in the same run.
+#include "bench/imaging/BenchPhoto.h"
 #include "cvnview/viewer/imaging/ImageCodec.h"
 #include "cvnview/viewer/imaging/ImageOps.h"
 #include "cvnview/viewer/imaging/JpegTransform.h"
@@ -18,22 +19,12 @@
 #include <sys/resource.h>
 
 using namespace corvina;
+using bench::photo;
 
 namespace {
 
 // 4032 x 3024, a phone camera's 12 megapixels.
 constexpr int kWidth = 4032, kHeight = 3024;
-
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb((x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255);
-    }
-    return ImageOps::blur(img, 2);
-}
 
 // The JPEG with an APP1 block holding one orientation entry.
 QByteArray tagged(const QByteArray &jpeg, int orientation)
