@@ -105,13 +105,13 @@ void FileListThumbnails::requestVisible()
     for (const auto &range : ranges) {
         for (int row = range[0]; row <= range[1]; ++row) {
             const FileEntry &e = m_model->entry(row);
-            if (e.isDir || m_model->hasThumbnail(e.name))
+            if (e.isDir || m_model->hasThumbnail(m_model->thumbnailKey(row)))
                 continue;
             ThumbnailSource source;
             source.path = m_nativePath(row);
             source.mtime = e.mtimeMs / 1000;
             source.size = e.size;
-            asked.insert(source.path, e.name);
+            asked.insert(source.path, m_model->thumbnailKey(row));
             wanted.append(source);
         }
     }

@@ -1,5 +1,7 @@
 #include "cvnview/browser/FolderModel.h"
 
+#include "common/NativePath.h"
+
 #include <QDateTime>
 #include <QFile>
 
@@ -55,6 +57,12 @@ QByteArray FolderModel::nativeName(int row) const
 {
     const FileEntry &e = m_entries[size_t(row)];
     return e.rawIndex >= 0 ? m_rawNames[size_t(e.rawIndex)] : QFile::encodeName(e.name);
+}
+
+QString FolderModel::thumbnailKey(int row) const
+{
+    const FileEntry &e = m_entries[size_t(row)];
+    return e.rawIndex >= 0 ? pathFromNative(m_rawNames[size_t(e.rawIndex)]) : e.name;
 }
 
 void FolderModel::removeEntries(const std::vector<char> &remove)
@@ -174,7 +182,7 @@ QVariant FolderModel::data(const QModelIndex &index, int role) const
         if (index.column() != NameColumn)
             break;
         if (m_thumbnailsShown && !m_thumbnails.isEmpty()) {
-            const auto it = m_thumbnails.constFind(e.name);
+            const auto it = m_thumbnails.constFind(thumbnailKey(index.row()));
             if (it != m_thumbnails.cend() && !it->isNull())
                 return *it;
         }

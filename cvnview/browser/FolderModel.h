@@ -43,11 +43,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // Thumbnails shown in place of the type icon while shown is on, by
-    // entry name; a null icon marks a file that has none.
+    // Thumbnails shown in place of the type icon while shown is on; a null
+    // icon marks a file that has none.
     void setThumbnailsShown(bool on) { m_thumbnailsShown = on; }
-    void setThumbnail(const QString &name, const QIcon &icon) { m_thumbnails.insert(name, icon); }
-    bool hasThumbnail(const QString &name) const { return m_thumbnails.contains(name); }
+    // Keyed by the entry's name, or for a name that is not UTF-8 by the
+    // text that keeps its bytes, so look-alike names keep their own.
+    QString thumbnailKey(int row) const;
+    void setThumbnail(const QString &key, const QIcon &icon) { m_thumbnails.insert(key, icon); }
+    bool hasThumbnail(const QString &key) const { return m_thumbnails.contains(key); }
     void clearThumbnails() { m_thumbnails.clear(); }
 
     // "Size" column text: digit grouping, empty for folders.

@@ -1789,6 +1789,18 @@ void TestJourneys::largeIconsShowThumbnails()
         photo.fill(colors[i]);
         QVERIFY(photo.save(m_dir->filePath(QStringLiteral("photo%1.jpg").arg(i)), "JPEG"));
     }
+    // A name that is not UTF-8 beside the file its lossy spelling names.
+    const QByteArray dir = QFile::encodeName(m_dir->path()) + '/';
+    const QList<QByteArray> lookAlikes{"\xff\xfe.jpg", "\xef\xbf\xbd\xef\xbf\xbd.jpg"};
+    for (int i = 0; i < lookAlikes.size(); ++i) {
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(colors[i]);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG");
+        test::writeNativeFile(dir + lookAlikes[i], jpeg);
+    }
     if (!shown) {
         WriteDefaultSettings();
         WriteIntegerSetting(QStringLiteral("\\General"), QStringLiteral("ShowThumbnails"), 0);
@@ -1834,6 +1846,12 @@ void TestJourneys::largeIconsShowThumbnails()
         } else {
             QVERIFY(!isPicture(index, colors[i]));
         }
+    }
+    // Each of the look-alikes gets its own picture.
+    for (int i = 0; shown && i < lookAlikes.size(); ++i) {
+        const QModelIndex index = view()->indexAt(nativeItemRect(lookAlikes[i]).center());
+        QVERIFY(index.isValid());
+        QTRY_VERIFY(isPicture(index, colors[i]));
     }
     if (!shown) {
         QTest::qWait(300);
